@@ -1,0 +1,83 @@
+// The seam between the emulated PC and the world it runs in.
+//
+// The PC owns no terminal and no clock of its own beyond the emulated one.
+// It hands finished frames to a Host, asks the Host to let time pass, and
+// takes input events from it. The terminal host (a real tty) and the headless
+// host (tests: virtual clock, scripted input, recorded frames) implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace appgen {
+
+using Nanoseconds = std::int64_t;
+
+constexpr Nanoseconds Milliseconds(std::int64_t ms) {
+  return ms * 1'000'000;
+}
+
+// What a display shows: the visible text page, the colours it is shown in
+// and the hardware cursor.
+struct Frame {
+  static constexpr int Columns = 80;
+  static constexpr int Rows = 25;
+
+  std::array<std::uint8_t, Columns * Rows * 2> cells{};  // character, attribute
+  std::array<std::uint8_t, 768> dac{};                   // 256 × (r, g, b), 6 bits each
+  std::array<std::uint8_t, 16> attribute_palette{};      // colour number → DAC entry
+  int cursor_column = 1;                                 // 1..80
+  int cursor_row = 1;                                    // 1..25
+  std::uint8_t cursor_start = 6;                         // first scan line
+  std::uint8_t cursor_end = 7;                           // last scan line
+  bool monochrome = false;                               // mode 7: no colours
+  Nanoseconds time = 0;                                  // emulated time of the frame
+
+  std::uint8_t Char_At(int column, int row) const { return cells[Offset(column, row)]; }
+  std::uint8_t Attr_At(int column, int row) const { return cells[Offset(column, row) + 1]; }
+  // Cursor hidden: its start line lies after its end line (or is disabled).
+  bool Cursor_Hidden() const { return (cursor_start & 0x20) != 0 || cursor_start > cursor_end; }
+  // The 6-bit red, green and blue in which colour number Colour (0-15) shows.
+  std::array<std::uint8_t, 3> Colour_Rgb(int colour) const {
+    int entry = attribute_palette[colour & 15];
+    return {dac[entry * 3], dac[entry * 3 + 1], dac[entry * 3 + 2]};
+  }
+  static constexpr int Offset(int column, int row) {
+    return ((row - 1) * Columns + (column - 1)) * 2;
+  }
+};
+
+// Where a host puts the input it has received.
+class Input_Sink {
+ public:
+  virtual ~Input_Sink() = default;
+  // A key: an ordinary character (Scan may be 0), or Ch = 0 with the PC scan code.
+  virtual void Key(std::uint8_t ch, std::uint8_t scan) = 0;
+  // The pointer moved by this many text cells (8 mouse pixels each).
+  virtual void Mouse_Move(int columns, int rows) = 0;
+  // Button 0 (left) or 1 (right) went down or up.
+  virtual void Mouse_Button(int button, bool down) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The host's clock, in nanoseconds from an arbitrary origin.
+  virtual Nanoseconds Now() = 0;
+  // Lets time pass until Time (returns at once when it has passed), handing
+  // any input that arrives meanwhile to Sink. May end the program by throwing
+  // Program_Halted (for example on Ctrl-C or a termination signal).
+  virtual void Sleep_Until(Nanoseconds time, Input_Sink& sink) = 0;
+  // Waits until at least one input event has been handed to Sink. Returns
+  // false when no input will ever come again (end of the terminal's input).
+  virtual bool Wait_For_Input(Input_Sink& sink) = 0;
+  // Shows a frame. Called at the program's wait points when the picture changed.
+  virtual void Present(const Frame& frame) = 0;
+  // The speaker: a tone of Hz starts, or with 0 stops.
+  virtual void Tone(unsigned hz) { (void)hz; }
+  // Whether a mouse driver is offered to the program.
+  virtual bool Has_Mouse() { return false; }
+};
+
+}  // namespace appgen

@@ -1,0 +1,495 @@
+#include "platform/runtime.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace appgen {
+
+namespace {
+
+constexpr int Window_Columns = 80;
+constexpr int Window_Rows = 25;
+constexpr std::size_t Heap_Granule = 8;
+constexpr int Line_Limit = 127;  // characters Console_Read_Line keeps
+
+// A first-fit heap over a fixed arena. Offset 0 is reserved so that no block
+// is ever 0.
+class Heap {
+ public:
+  explicit Heap(std::size_t size) : arena_(size + Heap_Granule) { free_[Heap_Granule] = size; }
+
+  Heap_Pointer Get(std::size_t size) {
+    size = Rounded(size);
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+      if (it->second < size) continue;
+      Heap_Pointer block = static_cast<Heap_Pointer>(it->first);
+      std::size_t rest = it->second - size;
+      free_.erase(it);
+      if (rest > 0) free_[block + size] = rest;
+      return block;
+    }
+    return 0;
+  }
+
+  void Free(Heap_Pointer block, std::size_t size) {
+    size = Rounded(size);
+    auto [it, inserted] = free_.emplace(block, size);
+    if (!inserted) return;
+    auto next = std::next(it);
+    if (next != free_.end() && it->first + it->second == next->first) {
+      it->second += next->second;
+      free_.erase(next);
+    }
+    if (it != free_.begin()) {
+      auto previous = std::prev(it);
+      if (previous->first + previous->second == it->first) {
+        previous->second += it->second;
+        free_.erase(it);
+      }
+    }
+  }
+
+  std::size_t Largest_Free() const {
+    std::size_t largest = 0;
+    for (const auto& [offset, size] : free_) largest = std::max(largest, size);
+    return largest;
+  }
+
+  void* Address(Heap_Pointer block) {
+    if (block == 0 || block >= arena_.size()) throw std::out_of_range("not a heap block");
+    return arena_.data() + block;
+  }
+
+ private:
+  static std::size_t Rounded(std::size_t size) {
+    return (size + Heap_Granule - 1) / Heap_Granule * Heap_Granule;
+  }
+
+  std::vector<std::uint8_t> arena_;
+  std::map<std::size_t, std::size_t> free_;  // offset → size
+};
+
+struct Run_State {
+  Pc* pc = nullptr;
+  std::unique_ptr<Heap> heap;
+  int cursor_column = 1, cursor_row = 1;
+  std::uint8_t text_attr = 0x07;
+  int pending_scan = -1;  // second half of an extended key
+  std::set<int> open_descriptors;
+};
+
+Run_State* state = nullptr;
+
+Run_State& State() {
+  if (!state) throw std::logic_error("no program is running");
+  return *state;
+}
+
+std::uint16_t Console_Segment() {
+  return Machine().config().video_mode == 7 ? Pc::Mono_Segment : Pc::Colour_Segment;
+}
+
+std::uint8_t* Console_Cell(int column, int row) {
+  return Machine().Address(Console_Segment(),
+                           static_cast<std::uint16_t>(Frame::Offset(column, row)));
+}
+
+void Sync_Cursor() {
+  Run_State& s = State();
+  s.pc->Set_Cursor_Position(s.cursor_column, s.cursor_row);
+}
+
+void Scroll_Up() {
+  for (int row = 1; row < Window_Rows; ++row)
+    std::memcpy(Console_Cell(1, row), Console_Cell(1, row + 1), Window_Columns * 2);
+  for (int column = 1; column <= Window_Columns; ++column) {
+    std::uint8_t* cell = Console_Cell(column, Window_Rows);
+    cell[0] = ' ';
+    cell[1] = State().text_attr;
+  }
+}
+
+void New_Line() {
+  Run_State& s = State();
+  s.cursor_column = 1;
+  if (++s.cursor_row > Window_Rows) {
+    Scroll_Up();
+    s.cursor_row = Window_Rows;
+  }
+}
+
+void Put_Char(std::uint8_t ch) {
+  Run_State& s = State();
+  switch (ch) {
+    case 7:
+      Speaker_On(800);
+      Speaker_Off();
+      return;
+    case 8:
+      if (s.cursor_column > 1) --s.cursor_column;
+      return;
+    case 10:
+      if (++s.cursor_row > Window_Rows) {
+        Scroll_Up();
+        s.cursor_row = Window_Rows;
+      }
+      return;
+    case 13:
+      s.cursor_column = 1;
+      return;
+    default:
+      break;
+  }
+  std::uint8_t* cell = Console_Cell(s.cursor_column, s.cursor_row);
+  cell[0] = ch;
+  cell[1] = s.text_attr;
+  if (++s.cursor_column > Window_Columns) New_Line();
+}
+
+// Blocks for input; the end of the terminal's input is a failed console read.
+void Await_Input(const std::source_location& site) {
+  if (!Machine().Wait_For_Input()) Run_Time_Fail(Io_Error::Read_Error, site);
+}
+
+int Open_Error_Code(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return Io_Error::Path_Not_Found;
+    case EMFILE:
+    case ENFILE:
+      return Io_Error::Too_Many_Open_Files;
+    case EROFS:
+      return Io_Error::Write_Protected;
+    case ENOSPC:
+    case EDQUOT:
+      return Io_Error::Write_Error;
+    default:
+      return Io_Error::Access_Denied;  // EACCES, EPERM, EISDIR, ETXTBSY, ...
+  }
+}
+
+int Write_Error_Code(int error) {
+  switch (error) {
+    case EROFS:
+      return Io_Error::Write_Protected;
+    case EACCES:
+    case EPERM:
+    case EBADF:
+      return Io_Error::Access_Denied;
+    default:
+      return Io_Error::Write_Error;  // ENOSPC, EDQUOT, EFBIG, EIO, ...
+  }
+}
+
+void Open_For_Writing(Text_File& file, int flags, const std::source_location& site) {
+  if (file.descriptor >= 0) Text_Close(file, site);
+  int fd = ::open(file.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) Run_Time_Fail(Open_Error_Code(errno), site);
+  file.descriptor = fd;
+  State().open_descriptors.insert(fd);
+}
+
+void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count,
+                 const std::source_location& site) {
+  if (file.descriptor < 0) Run_Time_Fail(Io_Error::File_Not_Open, site);
+  while (count > 0) {
+    ssize_t written = ::write(file.descriptor, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) Run_Time_Fail(Write_Error_Code(written < 0 ? errno : ENOSPC), site);
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+Pc& Machine() {
+  Run_State& s = State();
+  return *s.pc;
+}
+
+std::string Site_Address(const std::source_location& site) {
+  // FNV-1a over the file's base name and the line: stable across builds.
+  std::string_view file = site.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  std::uint32_t hash = 2166136261u;
+  auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619u; };
+  for (char c : file) mix(static_cast<std::uint8_t>(c));
+  for (std::uint32_t line = site.line(); line != 0; line >>= 8) mix(line & 0xFF);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", (hash >> 16) & 0xFFFF, hash & 0xFFFF);
+  return text;
+}
+
+void Run_Time_Fail(int code, std::source_location site) {
+  throw Run_Time_Error{code, Site_Address(site)};
+}
+
+// --- Console -------------------------------------------------------------------
+
+void Console_Start() {
+  Run_State& s = State();
+  s.cursor_column = s.pc->Cursor_Column();
+  s.cursor_row = s.pc->Cursor_Row();
+  s.text_attr = 0x07;
+  s.pending_scan = -1;
+}
+
+void Console_Clear() {
+  Run_State& s = State();
+  for (int row = 1; row <= Window_Rows; ++row)
+    for (int column = 1; column <= Window_Columns; ++column) {
+      std::uint8_t* cell = Console_Cell(column, row);
+      cell[0] = ' ';
+      cell[1] = s.text_attr;
+    }
+  s.cursor_column = s.cursor_row = 1;
+  Sync_Cursor();
+}
+
+void Console_Goto(int column, int row) {
+  if (column < 1 || column > Window_Columns || row < 1 || row > Window_Rows) return;
+  State().cursor_column = column;
+  State().cursor_row = row;
+  Sync_Cursor();
+}
+
+int Console_Where_X() {
+  return State().cursor_column;
+}
+int Console_Where_Y() {
+  return State().cursor_row;
+}
+int Console_Rows() {
+  return Window_Rows;
+}
+
+void Console_Set_Foreground(std::uint8_t colour) {
+  if (colour > 15) colour = static_cast<std::uint8_t>((colour & 0x0F) | 0x80);  // blink
+  State().text_attr = static_cast<std::uint8_t>((State().text_attr & 0x70) | (colour & 0x8F));
+}
+
+void Console_Set_Background(std::uint8_t colour) {
+  State().text_attr =
+      static_cast<std::uint8_t>((State().text_attr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+std::uint8_t Console_Text_Attr() {
+  return State().text_attr;
+}
+
+void Console_Write(const CountedString& text, std::source_location) {
+  for (int i = 1; i <= text.Length(); ++i) Put_Char(text.At(i));
+  Sync_Cursor();
+}
+
+std::uint8_t Console_Read_Key(std::source_location site) {
+  Run_State& s = State();
+  if (s.pending_scan >= 0) {
+    auto scan = static_cast<std::uint8_t>(s.pending_scan);
+    s.pending_scan = -1;
+    return scan;
+  }
+  while (!s.pc->Key_Waiting()) Await_Input(site);
+  std::uint16_t key = s.pc->Take_Key();
+  auto ch = static_cast<std::uint8_t>(key & 0xFF);
+  if (ch == 0) s.pending_scan = key >> 8;
+  return ch;
+}
+
+bool Console_Key_Waiting(std::source_location site) {
+  Run_State& s = State();
+  if (s.pending_scan >= 0 || s.pc->Key_Waiting()) return true;
+  Await_Input(site);
+  return s.pc->Key_Waiting();
+}
+
+void Console_Read_Line(std::source_location site) {
+  int length = 0;
+  for (;;) {
+    std::uint8_t ch = Console_Read_Key(site);
+    if (ch == 0) {
+      Console_Read_Key(site);  // the scan code of an extended key: no part of a line
+      continue;
+    }
+    if (ch == 13) break;
+    if (ch == 8) {
+      if (length > 0) {
+        --length;
+        Put_Char(8);
+        Put_Char(' ');
+        Put_Char(8);
+      }
+    } else if (ch >= 32 && length < Line_Limit) {
+      ++length;
+      Put_Char(ch);
+    }
+    Sync_Cursor();
+  }
+  New_Line();
+  Sync_Cursor();
+}
+
+// --- Time and sound --------------------------------------------------------------
+
+void Delay_Ms(std::uint16_t ms) {
+  Machine().Delay(Milliseconds(ms));
+}
+void Speaker_On(std::uint16_t hz) {
+  Machine().Speaker(hz);
+}
+void Speaker_Off() {
+  Machine().Speaker(0);
+}
+
+// --- Text files --------------------------------------------------------------------
+
+void Text_Bind(Text_File& file, const std::string& name) {
+  file.name = name;
+  file.descriptor = -1;
+}
+
+void Text_Create(Text_File& file, std::source_location site) {
+  Open_For_Writing(file, O_TRUNC, site);
+}
+
+void Text_Open_Write(Text_File& file, std::source_location site) {
+  Open_For_Writing(file, 0, site);
+}
+
+void Text_Write(Text_File& file, const CountedString& text, std::source_location site) {
+  Write_Bytes(file, text.Data(), static_cast<std::size_t>(text.Length()), site);
+}
+
+void Text_Write_Line(Text_File& file, std::source_location site) {
+  static constexpr std::uint8_t line_end[] = {'\r', '\n'};
+  Write_Bytes(file, line_end, 2, site);
+}
+
+void Text_Close(Text_File& file, std::source_location site) {
+  if (file.descriptor < 0) Run_Time_Fail(Io_Error::File_Not_Open, site);
+  int fd = file.descriptor;
+  State().open_descriptors.erase(fd);
+  file.descriptor = -1;
+  if (::close(fd) != 0 && errno != EINTR) Run_Time_Fail(Write_Error_Code(errno), site);
+}
+
+// --- Memory ------------------------------------------------------------------------
+
+std::uint8_t* Far_Address(std::uint16_t segment, std::uint16_t offset) {
+  return Machine().Address(segment, offset);
+}
+
+void Memory_Copy(const void* source, void* destination, std::size_t count) {
+  std::memmove(destination, source, count);
+}
+
+Heap_Pointer Heap_Get(std::size_t size) {
+  Heap_Pointer block = State().heap->Get(size);
+  if (block == 0) Run_Time_Fail(Io_Error::Heap_Overflow);
+  return block;
+}
+
+void Heap_Free(Heap_Pointer block, std::size_t size) {
+  State().heap->Free(block, size);
+}
+std::size_t Heap_Largest_Free() {
+  return State().heap->Largest_Free();
+}
+void* Heap_Address(Heap_Pointer block) {
+  return State().heap->Address(block);
+}
+
+// --- Numbers, interrupts, exit ---------------------------------------------------
+
+CountedString Real_To_Text(double r, int width, int decimals) {
+  decimals = std::clamp(decimals, 0, 11);
+  std::string text;
+  if (std::isnan(r)) {
+    text = "Nan";
+  } else if (std::isinf(r)) {
+    text = r < 0 ? "-Inf" : "+Inf";
+  } else {
+    // The exact decimal expansion of the double, then rounding half away from
+    // zero at the last decimal kept.
+    std::vector<char> buffer(1500);
+    std::snprintf(buffer.data(), buffer.size(), "%.40f", std::fabs(r));
+    std::string digits(buffer.data());
+    std::size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string fraction = digits.substr(point + 1);
+    std::string kept = whole + fraction.substr(0, static_cast<std::size_t>(decimals));
+    if (fraction[static_cast<std::size_t>(decimals)] >= '5') {
+      int i = static_cast<int>(kept.size()) - 1;
+      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+        kept[static_cast<std::size_t>(i--)] = '0';
+      if (i < 0)
+        kept.insert(kept.begin(), '1');
+      else
+        ++kept[static_cast<std::size_t>(i)];
+    }
+    std::size_t whole_digits = kept.size() - static_cast<std::size_t>(decimals);
+    text = kept.substr(0, whole_digits);
+    if (decimals > 0) text += "." + kept.substr(whole_digits);
+    bool zero = kept.find_first_not_of('0') == std::string::npos;
+    if (r < 0 && !zero) text.insert(text.begin(), '-');
+  }
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return CountedString(text);
+}
+
+void Bios_Interrupt(std::uint8_t number, Registers& regs) {
+  Machine().Interrupt(number, regs);
+}
+
+void Program_Halt(int exit_code) {
+  throw Program_Halted{exit_code};
+}
+
+// --- Running a program ---------------------------------------------------------------
+
+Program_Result Run_Program(Host& host, const Pc_Config& config, const std::function<void()>& body) {
+  if (state) throw std::logic_error("a program is already running");
+  Pc pc(host, config);
+  Run_State run;
+  run.pc = &pc;
+  run.heap = std::make_unique<Heap>(config.heap_size);
+  state = &run;
+  Program_Result result;
+  try {
+    try {
+      body();
+    } catch (const Program_Halted& halt) {
+      result.exit_code = halt.exit_code;
+    } catch (const Run_Time_Error& error) {
+      result.exit_code = error.code;
+      result.error_line = error.Message();
+    }
+    pc.Present_If_Changed();  // the last picture stays on the display
+  } catch (...) {
+    for (int fd : run.open_descriptors) ::close(fd);
+    state = nullptr;
+    throw;
+  }
+  // Files the program left open are closed by the system, as DOS does at exit.
+  for (int fd : run.open_descriptors) ::close(fd);
+  state = nullptr;
+  return result;
+}
+
+}  // namespace appgen

@@ -1,0 +1,139 @@
+// The console and run-time services the program relies on: the console
+// window, keyboard, delays, speaker, text files, memory copies, the heap,
+// number conversion, software interrupts and program exit.
+//
+// All of them act on the current machine (Machine()), which Run_Program
+// sets up afresh for every run.
+//
+// Failures: a failed text-file or console call ends the program with a
+// run-time error, reported as "Runtime error C at SSSS:OOOO." where SSSS:OOOO
+// stands for the calling site. The I/O check happens inside each call, with
+// the caller's source location as the site.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string>
+
+#include "platform/counted_string.h"
+#include "platform/pc.h"
+
+namespace appgen {
+
+// The machine the running program uses.
+Pc& Machine();
+
+// Program_Halt unwinds to Run_Program with this.
+struct Program_Halted {
+  int exit_code;
+};
+
+// A failed I/O call: unwinds to Run_Program, which reports it.
+struct Run_Time_Error {
+  int code;
+  std::string address;  // "SSSS:OOOO"
+  std::string Message() const {
+    return "Runtime error " + std::to_string(code) + " at " + address + ".";
+  }
+};
+
+// Run-time error codes as DOS programs report them.
+namespace Io_Error {
+constexpr int File_Not_Found = 2;
+constexpr int Path_Not_Found = 3;
+constexpr int Too_Many_Open_Files = 4;
+constexpr int Access_Denied = 5;
+constexpr int Read_Error = 100;
+constexpr int Write_Error = 101;
+constexpr int File_Not_Open = 103;
+constexpr int Write_Protected = 150;
+constexpr int Heap_Overflow = 203;
+}  // namespace Io_Error
+
+// Ends the program through a run-time error with the caller's site.
+[[noreturn]] void Run_Time_Fail(int code,
+                                std::source_location site = std::source_location::current());
+// The stable "SSSS:OOOO" of a source location.
+std::string Site_Address(const std::source_location& site);
+
+// --- Console: an 80×25 window over the text screen --------------------------
+// Start-up of the console: window, colours (light grey on black) and cursor.
+void Console_Start();
+void Console_Clear();
+void Console_Goto(int column, int row);
+int Console_Where_X();
+int Console_Where_Y();
+int Console_Rows();
+void Console_Set_Foreground(std::uint8_t colour);
+void Console_Set_Background(std::uint8_t colour);
+std::uint8_t Console_Text_Attr();
+// Writes at the cursor in the current colours; wraps at column 80 and scrolls
+// the window up at its bottom row. CR, LF, BS and BEL act as controls.
+void Console_Write(const CountedString& text,
+                   std::source_location site = std::source_location::current());
+// Waits for Enter, echoing printable keys (Backspace erases one); the line is
+// discarded and the cursor goes to the start of the next row.
+void Console_Read_Line(std::source_location site = std::source_location::current());
+// The next key: a character, or 0 and then (next call) the scan code.
+std::uint8_t Console_Read_Key(std::source_location site = std::source_location::current());
+// Whether a key waits, consuming nothing. While none does, the call lets time
+// pass until the next input event, so a polling loop never spins.
+bool Console_Key_Waiting(std::source_location site = std::source_location::current());
+
+// --- Time and sound ----------------------------------------------------------
+void Delay_Ms(std::uint16_t ms);
+void Speaker_On(std::uint16_t hz);
+void Speaker_Off();
+
+// --- Text files ----------------------------------------------------------------
+struct Text_File {
+  std::string name;
+  int descriptor = -1;
+};
+void Text_Bind(Text_File& file, const std::string& name);
+// Creates the file, or truncates an existing one; closes it first if open.
+void Text_Create(Text_File& file, std::source_location site = std::source_location::current());
+// Opens the file for writing without truncating it (creates it empty if new);
+// closes it first if open.
+void Text_Open_Write(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Write(Text_File& file, const CountedString& text,
+                std::source_location site = std::source_location::current());
+// Writes the line end, CR LF.
+void Text_Write_Line(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Close(Text_File& file, std::source_location site = std::source_location::current());
+
+// --- Memory --------------------------------------------------------------------
+// A far address in the emulated memory (video segments, vector table).
+std::uint8_t* Far_Address(std::uint16_t segment, std::uint16_t offset);
+void Memory_Copy(const void* source, void* destination, std::size_t count);
+
+// The heap: a fixed arena (Pc_Config::heap_size). Pointers are offsets into
+// it; 0 is never a block.
+using Heap_Pointer = std::uint32_t;
+Heap_Pointer Heap_Get(std::size_t size);  // run-time error 203 when it does not fit
+void Heap_Free(Heap_Pointer block, std::size_t size);
+std::size_t Heap_Largest_Free();
+void* Heap_Address(Heap_Pointer block);
+template <typename T>
+T* Heap_Object(Heap_Pointer block) {
+  return static_cast<T*>(Heap_Address(block));
+}
+
+// --- Numbers, interrupts, exit -------------------------------------------------
+// Fixed-point text of R with Decimals decimals (at most 11), right-aligned in
+// Width characters (never cut). Rounds half away from zero.
+CountedString Real_To_Text(double r, int width, int decimals);
+void Bios_Interrupt(std::uint8_t number, Registers& regs);
+[[noreturn]] void Program_Halt(int exit_code);
+
+// --- Running a program ---------------------------------------------------------
+struct Program_Result {
+  int exit_code = 0;
+  std::string error_line;  // the run-time error line, empty if none
+};
+// Builds a fresh machine on Host, runs Body on it and returns how it ended.
+// Body is expected to run every start-up it needs (which resets module state).
+Program_Result Run_Program(Host& host, const Pc_Config& config, const std::function<void()>& body);
+
+}  // namespace appgen
