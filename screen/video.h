@@ -25,10 +25,19 @@ extern bool Snow_Check;
 std::uint8_t Compose_Attr(std::uint8_t fore, std::uint8_t back);
 // Writes the first 80 characters of S from column X of row Y on, in Fore on
 // Back; no clipping: text past column 80 runs on into the next row.
-void Video_Write(std::uint8_t x, std::uint8_t y, std::uint8_t fore, std::uint8_t back, const CountedString& s);
+void Video_Write(std::uint8_t x, std::uint8_t y, std::uint8_t fore, std::uint8_t back,
+                 const CountedString& s);
 // Returns at a moment when one cell may be accessed without snow.
 void Retrace_Wait();
 bool Is_EGA_Or_Better();
+
+// Byte offset of column X, row Y (from 1) in the write target: 160 bytes a
+// row, whatever the video mode.
+long Target_Offset(int x, int y);
+// Whole cells from byte Offset of the write target to the end of video
+// memory (0 outside it). Writes and copies are cut there: nothing is ever
+// stored outside video memory.
+int Target_Cells_Left(long offset);
 // Start-up: finds the video mode and adapter.
 void Init_Video();
 
