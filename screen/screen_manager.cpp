@@ -15,17 +15,13 @@ namespace {
 
 constexpr int Prompt_Limit = 80;
 
-// Copies Cells cells of row Row from column X1 on, between the screen and
-// Buffer; the part of the row outside video memory is left alone.
-void Copy_Row(int x1, int row, int cells, std::uint8_t* buffer, bool to_video) {
+// The video address of Cells cells of row Row from column X1 on, and how
+// many of them lie inside video memory (the rest are left alone).
+std::uint8_t* Row_Cells(int x1, int row, int cells, std::uint16_t& count) {
   long offset = Target_Offset(x1, row);
-  int count = std::min(cells, Target_Cells_Left(offset));
-  if (count <= 0) return;
-  std::uint8_t* video = Far_Address(Write_Target.segment, static_cast<std::uint16_t>(offset));
-  if (to_video)
-    Copy_To_Video(buffer, video, static_cast<std::uint16_t>(count));
-  else
-    Copy_From_Video(video, buffer, static_cast<std::uint16_t>(count));
+  count = static_cast<std::uint16_t>(std::max(0, std::min(cells, Target_Cells_Left(offset))));
+  if (count == 0) return nullptr;
+  return Far_Address(Write_Target.segment, static_cast<std::uint16_t>(offset));
 }
 
 // The width of the rectangle X1..X2: none when X2 < X1. (Taken as a byte,
@@ -75,16 +71,22 @@ void Save_Area(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y
                std::uint8_t* buffer) {
   int width = Area_Width(x1, x2);
   if (y1 > y2 || width == 0) return;
-  for (int row = y1; row <= y2; ++row)
-    Copy_Row(x1, row, width, buffer + (row - y1) * width * 2, false);
+  for (int row = y1; row <= y2; ++row) {
+    std::uint16_t count = 0;
+    std::uint8_t* video = Row_Cells(x1, row, width, count);
+    if (count > 0) Copy_From_Video(video, buffer + (row - y1) * width * 2, count);
+  }
 }
 
 void Restore_Area(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                   const std::uint8_t* buffer) {
   int width = Area_Width(x1, x2);
   if (y1 > y2 || width == 0) return;
-  for (int row = y1; row <= y2; ++row)
-    Copy_Row(x1, row, width, const_cast<std::uint8_t*>(buffer) + (row - y1) * width * 2, true);
+  for (int row = y1; row <= y2; ++row) {
+    std::uint16_t count = 0;
+    std::uint8_t* video = Row_Cells(x1, row, width, count);
+    if (count > 0) Copy_To_Video(buffer + (row - y1) * width * 2, video, count);
+  }
 }
 
 // With Snow_Check on, one cell per retrace wait; the single video access

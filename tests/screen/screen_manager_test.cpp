@@ -112,6 +112,7 @@ TEST(ScreenManager, EmptyAreasCopyNothing) {
       {3, 5, 6, 4, "Y1 > Y2"},
       {3, 2, 2, 4, "X2 = X1 - 1"},
       {10, 2, 5, 2, "X2 well left of X1"},
+      {1, 250, 80, 250, "past the end of video memory"},
   };
   for (const Case& c : cases) {
     Headless_Host host;
