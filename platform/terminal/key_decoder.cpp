@@ -1,0 +1,529 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <array>
+
+namespace appgen {
+
+namespace {
+
+using Status = Decode_Result::Status;
+using Kind = Input_Event::Kind;
+constexpr char Esc = 0x1B;
+
+Decode_Result Need_More() {
+  return {Status::Need_More, 0, {}};
+}
+
+Decode_Result Dropped(std::size_t length) {
+  return {Status::Dropped, length, {}};
+}
+
+Decode_Result Event(std::size_t length, Input_Event event) {
+  return {Status::Event, length, event};
+}
+
+Decode_Result Character(std::size_t length, std::uint8_t ch) {
+  Input_Event e;
+  e.ch = ch;
+  return Event(length, e);
+}
+
+Decode_Result Scan(std::size_t length, std::uint8_t scan) {
+  if (scan == 0) return Dropped(length);
+  Input_Event e;
+  e.scan = scan;
+  return Event(length, e);
+}
+
+Decode_Result Special(std::size_t length, Special_Key key, unsigned mods) {
+  std::uint8_t scan = Special_Key_Scan(key, mods);
+  if (scan == 0) return Dropped(length);
+  Input_Event e;
+  e.scan = scan;
+  e.special = key;
+  e.mods = mods;
+  return Event(length, e);
+}
+
+Decode_Result Of_Kind(std::size_t length, Kind kind) {
+  Input_Event e;
+  e.kind = kind;
+  return Event(length, e);
+}
+
+// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
+unsigned Xterm_Mods(int parameter) {
+  if (parameter < 2) return 0;
+  unsigned bits = static_cast<unsigned>(parameter - 1);
+  unsigned mods = 0;
+  if (bits & 1) mods |= Mod_Shift;
+  if (bits & (2 | 8)) mods |= Mod_Alt;
+  if (bits & 4) mods |= Mod_Ctrl;
+  return mods;
+}
+
+Special_Key Function_Key(int n) {
+  return static_cast<Special_Key>(static_cast<int>(Special_Key::F1) + n - 1);
+}
+
+// A non-ASCII character typed: its whole UTF-8 sequence is refused. A byte
+// that starts no valid sequence is refused alone.
+Decode_Result Utf8_Character(std::string_view bytes, std::size_t start, bool at_end) {
+  auto lead = static_cast<std::uint8_t>(bytes[start]);
+  std::size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 1;
+  std::size_t have = 1;
+  while (have < need && start + have < bytes.size() &&
+         (static_cast<std::uint8_t>(bytes[start + have]) & 0xC0) == 0x80)
+    ++have;
+  if (have < need && start + have == bytes.size() && !at_end) return Need_More();
+  return Of_Kind(start + have, Kind::Refused);
+}
+
+// The numeric parameters of a CSI or SS3 body ("1;5" → {1, 5}); empty ones are 0.
+// False if the body holds anything but digits and semicolons.
+bool Parse_Parameters(std::string_view body, std::array<int, 4>& values, int& count) {
+  values.fill(0);
+  count = body.empty() ? 0 : 1;
+  for (char c : body) {
+    if (c == ';') {
+      if (count == static_cast<int>(values.size())) return false;
+      ++count;
+    } else if (c >= '0' && c <= '9') {
+      int& v = values[count - 1];
+      if (v < 10000) v = v * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+Special_Key Cursor_Key(char final) {
+  switch (final) {
+    case 'A':
+      return Special_Key::Up;
+    case 'B':
+      return Special_Key::Down;
+    case 'C':
+      return Special_Key::Right;
+    case 'D':
+      return Special_Key::Left;
+    case 'H':
+      return Special_Key::Home;
+    case 'F':
+      return Special_Key::End;
+    case 'P':
+      return Special_Key::F1;
+    case 'Q':
+      return Special_Key::F2;
+    case 'R':
+      return Special_Key::F3;
+    case 'S':
+      return Special_Key::F4;
+    default:
+      return Special_Key::None;
+  }
+}
+
+// The key of CSI n ~ (and rxvt's CSI n $ / ^ / @), with the Shift the
+// numbering itself carries (the function keys past F12 are Shift-F keys).
+Special_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
+  switch (n) {
+    case 1:
+    case 7:
+      return Special_Key::Home;
+    case 2:
+      return Special_Key::Insert;
+    case 3:
+      return Special_Key::Delete;
+    case 4:
+    case 8:
+      return Special_Key::End;
+    case 5:
+      return Special_Key::Page_Up;
+    case 6:
+      return Special_Key::Page_Down;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return Function_Key(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return Function_Key(n - 11);
+    case 23:
+      return Special_Key::F11;
+    case 24:
+      return Special_Key::F12;
+    default:
+      break;
+  }
+  // F13 and up: the Linux console sends them for Shift-F1..F8; rxvt and the
+  // VT220 convention for Shift-F3..F10 (Shift-F1 and F2 being F11 and F12).
+  static constexpr int Upper[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i) {
+    if (Upper[i] != n) continue;
+    mods |= Mod_Shift;
+    return Function_Key(family == Terminal_Family::Linux ? i + 1 : i + 3);
+  }
+  return Special_Key::None;
+}
+
+Decode_Result Mouse_Report(std::size_t length, int code, int x, int y, bool release) {
+  Input_Event e;
+  e.kind = Kind::Mouse;
+  e.x = x;
+  e.y = y;
+  e.motion = (code & 32) != 0;
+  e.wheel = (code & 64) != 0;
+  e.button = code & 3;
+  e.release = release;
+  return Event(length, e);
+}
+
+// CSI with its body (parameter and intermediate bytes) and final byte.
+Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
+                       Terminal_Family family) {
+  if (!body.empty() && body[0] == '<' && (final == 'M' || final == 'm')) {
+    std::array<int, 4> p;
+    int count = 0;
+    if (!Parse_Parameters(body.substr(1), p, count) || count != 3) return Dropped(length);
+    return Mouse_Report(length, p[0], p[1], p[2], final == 'm');
+  }
+  std::array<int, 4> p;
+  int count = 0;
+  if (!Parse_Parameters(body, p, count)) return Dropped(length);
+  if (final == '~' && count == 1 && (p[0] == 200 || p[0] == 201))
+    return Of_Kind(length, p[0] == 200 ? Kind::Paste_Start : Kind::Paste_End);
+  unsigned mods = count >= 2 ? Xterm_Mods(p[1]) : 0;
+  switch (final) {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
+      Special_Key key = Tilde_Key(p[0], family, mods);
+      if (final == '$') mods |= Mod_Shift;
+      if (final == '^') mods |= Mod_Ctrl;
+      if (final == '@') mods |= Mod_Ctrl | Mod_Shift;
+      if (key == Special_Key::None) return Dropped(length);
+      return Special(length, key, mods);
+    }
+    case 'Z':
+      return Special(length, Special_Key::Tab, Mod_Shift);
+    case 'E':
+    case 'G':  // keypad 5
+      return Scan(length, 76);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt: Shift with an arrow
+      if (count != 0) return Dropped(length);
+      return Special(length, Cursor_Key(static_cast<char>(final - 'a' + 'A')), Mod_Shift);
+    default:
+      break;
+  }
+  Special_Key key = Cursor_Key(final);
+  if (key == Special_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
+  return Special(length, key, mods);
+}
+
+// ESC [ ... from Start (just past the '[').
+Decode_Result Decode_Csi(std::string_view bytes, std::size_t start, Terminal_Family family,
+                         bool at_end) {
+  const std::size_t n = bytes.size();
+  if (start == n) return at_end ? Scan(start, Alt_Scan('[')) : Need_More();
+  char first = bytes[start];
+  if (first == '[') {  // the Linux console's F1-F5: CSI [ A..E
+    if (start + 1 == n) return at_end ? Dropped(n) : Need_More();
+    auto c = static_cast<std::uint8_t>(bytes[start + 1]);
+    if (c < 0x20 || c == 0x7F) return Dropped(start + 1);
+    if (c >= 'A' && c <= 'E') return Special(start + 2, Function_Key(c - 'A' + 1), 0);
+    return Dropped(start + 2);
+  }
+  if (first == 'M') {  // X10 mouse: CSI M and three raw bytes, each value + 32
+    if (start + 4 > n) return at_end ? Dropped(n) : Need_More();
+    auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[start + i]) - 32; };
+    int code = b(1);
+    bool release = (code & 3) == 3 && (code & (32 | 64)) == 0;
+    return Mouse_Report(start + 4, code, b(2), b(3), release);
+  }
+  bool intermediates = false, malformed = false, digits_only = true;
+  for (std::size_t i = start; i < n; ++i) {
+    auto c = static_cast<std::uint8_t>(bytes[i]);
+    if (i - start >= Input_Decoder::Sequence_Limit) return Dropped(i);
+    if (c < 0x20 || c >= 0x7F) return Dropped(i);  // aborted: the byte is decoded afresh
+    if (c <= 0x2F) {
+      // rxvt ends Shift-modified keys in '$' (CSI 2 $): final there, after digits.
+      if (c == '$' && !intermediates && digits_only && i > start)
+        return Csi_Item(i + 1, bytes.substr(start, i - start), '$', family);
+      intermediates = true;
+      digits_only = false;
+    } else if (c <= 0x3F) {
+      if (intermediates) malformed = true;
+      if (c < '0' || c > '9') digits_only = false;
+    } else {
+      if (malformed || intermediates) return Dropped(i + 1);
+      return Csi_Item(i + 1, bytes.substr(start, i - start), static_cast<char>(c), family);
+    }
+  }
+  return at_end ? Dropped(n) : Need_More();
+}
+
+// ESC O ... from Start (just past the 'O'): optional digits, then one byte.
+Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end) {
+  const std::size_t n = bytes.size();
+  if (start == n) return at_end ? Scan(start, Alt_Scan('O')) : Need_More();
+  for (std::size_t i = start; i < n; ++i) {
+    auto c = static_cast<std::uint8_t>(bytes[i]);
+    if (i - start >= 16) return Dropped(i);
+    if (c < 0x20 || c >= 0x7F) return Dropped(i);
+    if ((c >= '0' && c <= '9') || c == ';') continue;
+    std::array<int, 4> p;
+    int count = 0;
+    std::string_view body = bytes.substr(start, i - start);
+    if (c < 0x40 || !Parse_Parameters(body, p, count)) return Dropped(i + 1);
+    // Modifiers as SS3 1;m P or the older SS3 m P.
+    unsigned mods = Xterm_Mods(count >= 2 ? p[1] : p[0]);
+    std::size_t length = i + 1;
+    switch (c) {
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':  // rxvt: Ctrl with an arrow
+        return Special(length, Cursor_Key(static_cast<char>(c - 'a' + 'A')), Mod_Ctrl);
+      case 'E':
+        return Scan(length, 76);
+      case 'M':
+        return Character(length, 13);  // keypad Enter
+      case 'j':
+        return Character(length, '*');
+      case 'k':
+        return Character(length, '+');
+      case 'l':
+        return Character(length, ',');
+      case 'm':
+        return Character(length, '-');
+      case 'n':
+        return Character(length, '.');
+      case 'o':
+        return Character(length, '/');
+      case 'X':
+        return Character(length, '=');
+      default:
+        break;
+    }
+    if (c >= 'p' && c <= 'y') return Character(length, static_cast<std::uint8_t>('0' + c - 'p'));
+    Special_Key key = Cursor_Key(static_cast<char>(c));
+    if (key == Special_Key::None) return Dropped(length);
+    return Special(length, key, mods);
+  }
+  return at_end ? Dropped(n) : Need_More();
+}
+
+// ESC ] / P / _ / ^ / X: a string up to BEL or ESC \, dropped whole.
+Decode_Result Decode_String(std::string_view bytes, bool at_end) {
+  const std::size_t n = bytes.size();
+  if (n == 2) return at_end ? Scan(2, Alt_Scan(static_cast<std::uint8_t>(bytes[1]))) : Need_More();
+  for (std::size_t i = 2; i < n; ++i) {
+    if (bytes[i] == '\a') return Dropped(i + 1);
+    if (bytes[i] == Esc) {
+      if (i + 1 == n) return at_end ? Dropped(n) : Need_More();
+      return Dropped(bytes[i + 1] == '\\' ? i + 2 : i);
+    }
+    if (i >= Input_Decoder::Sequence_Limit) return Dropped(i);
+  }
+  return at_end ? Dropped(n) : Need_More();
+}
+
+Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool at_end) {
+  const std::size_t n = bytes.size();
+  if (n == 1) return at_end ? Character(1, 27) : Need_More();
+  auto b = static_cast<std::uint8_t>(bytes[1]);
+  switch (b) {
+    case '[':
+      return Decode_Csi(bytes, 2, family, at_end);
+    case 'O':
+      return Decode_Ss3(bytes, 2, at_end);
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      return Decode_String(bytes, at_end);
+    case 0x1B: {
+      // ESC before a key sequence is Alt with that key (rxvt, the console).
+      if (n == 2) return at_end ? Scan(2, 1) : Need_More();
+      if (bytes[2] != '[' && bytes[2] != 'O') return Scan(2, 1);  // Alt-Esc
+      Decode_Result inner = Decode_Escape(bytes.substr(1), family, at_end);
+      if (inner.status == Status::Need_More) return inner;
+      inner.length += 1;
+      if (inner.status == Status::Event && inner.event.special != Special_Key::None)
+        return Special(inner.length, inner.event.special, inner.event.mods | Mod_Alt);
+      return inner;
+    }
+    case '\t':
+      return family == Terminal_Family::Linux ? Special(2, Special_Key::Tab, Mod_Shift)
+                                              : Special(2, Special_Key::Tab, Mod_Alt);
+    case '\r':
+      return Scan(2, 28);  // Alt-Enter
+    case 0x7F:
+    case 0x08:
+      return Scan(2, 14);  // Alt-Backspace
+    default:
+      break;
+  }
+  if (b < 0x20) return Dropped(2);  // Ctrl-Alt with a letter: no PC key
+  if (b >= 0x80) {
+    Decode_Result r = Utf8_Character(bytes, 1, at_end);
+    return r;
+  }
+  if (b == ' ') return Character(2, ' ');
+  return Scan(2, Alt_Scan(b));
+}
+
+}  // namespace
+
+Terminal_Family Family_Of_Term(std::string_view term) {
+  if (term == "linux" || term.starts_with("linux-")) return Terminal_Family::Linux;
+  if (term.starts_with("rxvt")) return Terminal_Family::Rxvt;
+  return Terminal_Family::Xterm;
+}
+
+std::uint8_t Special_Key_Scan(Special_Key key, unsigned mods) {
+  struct Codes {
+    std::uint8_t plain, shift, ctrl, alt;
+  };
+  static constexpr Codes Table[] = {
+      {0, 0, 0, 0},        // None
+      {72, 72, 141, 152},  // Up
+      {80, 80, 145, 160},  // Down
+      {75, 75, 115, 155},  // Left
+      {77, 77, 116, 157},  // Right
+      {71, 71, 119, 151},  // Home
+      {79, 79, 117, 159},  // End
+      {73, 73, 132, 153},  // Page Up
+      {81, 81, 118, 161},  // Page Down
+      {82, 82, 146, 162},  // Insert
+      {83, 83, 147, 163},  // Delete
+      {0, 15, 148, 165},   // Tab: plain Tab is a character
+      {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},
+      {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110}, {66, 91, 101, 111},
+      {67, 92, 102, 112},   {68, 93, 103, 113},    // F1-F10
+      {133, 135, 137, 139}, {134, 136, 138, 140},  // F11, F12
+  };
+  const Codes& c = Table[static_cast<int>(key)];
+  if (mods & Mod_Alt) return c.alt;
+  if (mods & Mod_Ctrl) return c.ctrl;
+  if (mods & Mod_Shift) return c.shift;
+  return c.plain;
+}
+
+std::uint8_t Alt_Scan(std::uint8_t ch) {
+  static constexpr std::string_view Rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static constexpr std::uint8_t Row_Start[] = {16, 30, 43};
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
+  for (int r = 0; r < 3; ++r) {
+    std::size_t i = Rows[r].find(static_cast<char>(ch));
+    if (i != std::string_view::npos) return static_cast<std::uint8_t>(Row_Start[r] + i);
+  }
+  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(120 + ch - '1');
+  if (ch == '0') return 129;
+  if (ch == '-') return 130;
+  if (ch == '=') return 131;
+  return 0;
+}
+
+Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end) {
+  auto b = static_cast<std::uint8_t>(bytes[0]);
+  switch (b) {
+    case 0x1B:
+      return Decode_Escape(bytes, family, at_end);
+    case 0x03:
+      return Of_Kind(1, Kind::Interrupt);
+    case 0x1A:
+      return Of_Kind(1, Kind::Suspend);
+    case 0x7F:
+    case 0x08:
+      return Character(1, 8);
+    case 0x00:
+      return Scan(1, 3);  // Ctrl-@
+    default:
+      break;
+  }
+  if (b >= 0x80) return Utf8_Character(bytes, 0, at_end);
+  return Character(1, b);
+}
+
+// --- Input_Decoder ---------------------------------------------------------------
+
+void Input_Decoder::Feed(std::string_view bytes, Nanoseconds now, std::vector<Input_Event>& out) {
+  if (bytes.empty()) return;
+  pending_.append(bytes);
+  last_byte_ = now;
+  Drain(false, out);
+}
+
+std::optional<Nanoseconds> Input_Decoder::Deadline() const {
+  if (pending_.empty()) return std::nullopt;
+  bool short_prefix =
+      pending_[0] == Esc && (pending_.size() == 1 || (pending_.size() == 2 && pending_[1] != '['));
+  return last_byte_ + (short_prefix ? esc_delay_ : Sequence_Timeout);
+}
+
+void Input_Decoder::Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force) {
+  std::optional<Nanoseconds> deadline = Deadline();
+  if (!deadline || (!force && now < *deadline)) return;
+  Drain(true, out);
+}
+
+void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
+  std::size_t pos = 0;
+  while (pos < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(pos);
+    auto b = static_cast<std::uint8_t>(rest[0]);
+    if (in_paste_ && b != 0x1B && b < 0x80) {
+      // Pasted text: characters as typed, any line break as one Enter.
+      bool after_cr = paste_after_cr_;
+      paste_after_cr_ = b == '\r';
+      ++pos;
+      Input_Event e;
+      if (b == '\r' || (b == '\n' && !after_cr))
+        e.ch = 13;
+      else if (b == '\t' || (b >= 0x20 && b < 0x7F))
+        e.ch = b;
+      else
+        continue;
+      out.push_back(e);
+      continue;
+    }
+    Decode_Result r = Decode_Input(rest, family_, at_end);
+    if (r.status == Decode_Result::Status::Need_More) break;
+    pos += r.length;
+    if (r.status == Decode_Result::Status::Dropped) continue;
+    paste_after_cr_ = false;
+    switch (r.event.kind) {
+      case Kind::Paste_Start:
+        in_paste_ = true;
+        break;
+      case Kind::Paste_End:
+        in_paste_ = false;
+        break;
+      case Kind::Refused:
+        out.push_back(r.event);
+        break;
+      default:
+        if (!in_paste_) out.push_back(r.event);  // no keys or commands from inside a paste
+        break;
+    }
+  }
+  pending_.erase(0, pos);
+}
+
+}  // namespace appgen

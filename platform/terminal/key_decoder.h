@@ -1,0 +1,139 @@
+// Terminal input bytes → PC keys and mouse reports.
+//
+// Decode_Input is a pure function: given the bytes waiting (never empty) it
+// answers with one item and its length, "need more bytes", or "dropped".
+// At_End says no further byte will follow (the Esc timer ran out, or the input
+// ended); it resolves what is still a prefix: a lone ESC becomes Esc, ESC and
+// one byte an Alt key, and an unfinished sequence is dropped whole.
+//
+// Every escape sequence is consumed by its grammar whether it is known or not
+// (CSI: parameters 30h-3Fh, intermediates 20h-2Fh, one final byte 40h-7Eh;
+// SS3 with optional digits; OSC, DCS, APC, PM and SOS strings up to BEL or
+// ESC \), so an unknown key never leaks stray characters. The irregular forms
+// that real terminals send are recognised on top: the Linux console's
+// CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, and the X10 mouse
+// report CSI M with three raw bytes. A C0 byte or ESC inside a sequence
+// aborts it; the byte is then decoded afresh.
+//
+// Input_Decoder adds the state around it: bytes split across reads, the Esc
+// timer, and bracketed paste (pasted text becomes typed characters, line
+// breaks Enter, other controls nothing).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace appgen {
+
+// Terminals differ in a few sequences; the family is taken from TERM.
+enum class Terminal_Family {
+  Xterm,  // xterm and its kin (VTE, Konsole, kitty, iTerm, PuTTY), also tmux and screen
+  Rxvt,   // rxvt, urxvt
+  Linux,  // the Linux console
+};
+Terminal_Family Family_Of_Term(std::string_view term);
+
+// Modifier bits as decoded; precedence when choosing the PC key: Alt, Ctrl, Shift.
+constexpr unsigned Mod_Shift = 1;
+constexpr unsigned Mod_Alt = 2;
+constexpr unsigned Mod_Ctrl = 4;
+
+enum class Special_Key : std::uint8_t {
+  None,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  Page_Up,
+  Page_Down,
+  Insert,
+  Delete,
+  Tab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+};
+
+// The PC BIOS scan code of Key with Mods, or 0 when the PC has none.
+std::uint8_t Special_Key_Scan(Special_Key key, unsigned mods);
+// The scan code of Alt with the ASCII character Ch, or 0 when the PC has none.
+std::uint8_t Alt_Scan(std::uint8_t ch);
+
+struct Input_Event {
+  enum class Kind : std::uint8_t {
+    Key,          // ch, or ch 0 and scan
+    Mouse,        // a mouse report
+    Refused,      // a character the PC keyboard cannot type (ring the bell)
+    Interrupt,    // Ctrl-C
+    Suspend,      // Ctrl-Z
+    Paste_Start,  // bracketed paste markers (Input_Decoder consumes them)
+    Paste_End,
+  };
+  Kind kind = Kind::Key;
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  Special_Key special = Special_Key::None;  // what an extended key was, and with
+  unsigned mods = 0;                        // which modifiers
+  // Mouse: cell (1-based), button 0 left, 1 middle, 2 right, 3 none (a legacy
+  // release), and whether it is a release or a motion report.
+  int x = 0, y = 0;
+  int button = 3;
+  bool release = false;
+  bool motion = false;
+  bool wheel = false;
+};
+
+struct Decode_Result {
+  enum class Status : std::uint8_t { Event, Dropped, Need_More };
+  Status status = Status::Need_More;
+  std::size_t length = 0;
+  Input_Event event{};
+};
+
+Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end);
+
+class Input_Decoder {
+ public:
+  // Longest sequence or string kept; anything longer is dropped.
+  static constexpr std::size_t Sequence_Limit = 4096;
+  // How long an unfinished sequence (beyond ESC and one byte) may wait for the rest.
+  static constexpr Nanoseconds Sequence_Timeout = Milliseconds(500);
+
+  explicit Input_Decoder(Terminal_Family family, Nanoseconds esc_delay = Milliseconds(50))
+      : family_(family), esc_delay_(esc_delay) {}
+
+  // Bytes read at Now; decoded items are appended to Out.
+  void Feed(std::string_view bytes, Nanoseconds now, std::vector<Input_Event>& out);
+  // When the bytes still waiting must be resolved as they are, if any wait.
+  std::optional<Nanoseconds> Deadline() const;
+  // Resolves the waiting bytes if their deadline has come (or always with Force).
+  void Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force = false);
+  bool In_Paste() const { return in_paste_; }
+
+ private:
+  void Drain(bool at_end, std::vector<Input_Event>& out);
+  Terminal_Family family_;
+  Nanoseconds esc_delay_;
+  std::string pending_;
+  Nanoseconds last_byte_ = 0;
+  bool in_paste_ = false;
+  bool paste_after_cr_ = false;
+};
+
+}  // namespace appgen

@@ -1,0 +1,331 @@
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/terminal/cp437.h"
+
+namespace appgen {
+
+namespace {
+
+constexpr std::uint32_t Tag_Rgb = 1u << 24, Tag_256 = 2u << 24, Tag_16 = 3u << 24;
+constexpr std::uint8_t Flag_Underline = 1, Flag_Blink = 2;
+
+// The 16 standard colours in ANSI order (red is 1, blue 4), as a VGA shows them.
+constexpr int Ansi_16[16][3] = {
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
+};
+
+int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
+  return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+}
+
+bool Blank_Glyph(std::uint8_t ch) {
+  return ch == 0 || ch == ' ' || ch == 0xFF;
+}
+
+void Append_Number(std::string& out, int n) {
+  char buffer[12];
+  int length = 0;
+  do {
+    buffer[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (length > 0) out += buffer[--length];
+}
+
+void Append_Cup(std::string& out, int column, int row) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) Append_Number(out, row);
+  if (column != 1) {
+    out += ';';
+    Append_Number(out, column);
+  }
+  out += 'H';
+}
+
+}  // namespace
+
+Colour_Depth Colour_Depth_Of(std::string_view colorterm, std::string_view term) {
+  if (colorterm == "truecolor" || colorterm == "24bit") return Colour_Depth::True_Colour;
+  if (colorterm.find("256") != std::string_view::npos || term.find("256") != std::string_view::npos)
+    return Colour_Depth::Colours_256;
+  return Colour_Depth::Colours_16;
+}
+
+int Nearest_256(int r, int g, int b) {
+  static constexpr int Levels[6] = {0, 95, 135, 175, 215, 255};
+  auto level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(Levels[i] - v) < std::abs(Levels[best] - v)) best = i;
+    return best;
+  };
+  int ri = level(r), gi = level(g), bi = level(b);
+  int best = 16 + 36 * ri + 6 * gi + bi;
+  int best_distance = Distance(r, g, b, Levels[ri], Levels[gi], Levels[bi]);
+  for (int i = 0; i < 24; ++i) {
+    int v = 8 + 10 * i;
+    int d = Distance(r, g, b, v, v, v);
+    if (d < best_distance) {
+      best_distance = d;
+      best = 232 + i;
+    }
+  }
+  return best;
+}
+
+int Nearest_16(int r, int g, int b) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (Distance(r, g, b, Ansi_16[i][0], Ansi_16[i][1], Ansi_16[i][2]) <
+        Distance(r, g, b, Ansi_16[best][0], Ansi_16[best][1], Ansi_16[best][2]))
+      best = i;
+  return best;
+}
+
+Screen_Renderer::Screen_Renderer(Options options) : options_(options) {}
+
+void Screen_Renderer::Set_Terminal_Size(int columns, int rows) {
+  if (columns <= 0 || rows <= 0) return;  // size unknown: keep the last one
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns;
+  rows_ = rows;
+  Invalidate(true);
+}
+
+void Screen_Renderer::Invalidate(bool clear) {
+  full_ = true;
+  clear_ = clear_ || clear;
+  notice_shown_ = false;
+  sgr_known_ = fg_known_ = bg_known_ = false;
+  cursor_column_ = cursor_row_ = -1;
+  cursor_visible_ = -1;
+  cursor_shape_ = -1;
+}
+
+std::uint32_t Screen_Renderer::Colour_Code(const Frame& frame, int colour) const {
+  auto rgb6 = frame.Colour_Rgb(colour);
+  int r = (rgb6[0] << 2) | (rgb6[0] >> 4);
+  int g = (rgb6[1] << 2) | (rgb6[1] >> 4);
+  int b = (rgb6[2] << 2) | (rgb6[2] >> 4);
+  switch (options_.depth) {
+    case Colour_Depth::True_Colour:
+      return Tag_Rgb | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+    case Colour_Depth::Colours_256:
+      return Tag_256 | static_cast<std::uint32_t>(Nearest_256(r, g, b));
+    case Colour_Depth::Colours_16:
+      break;
+  }
+  return Tag_16 | static_cast<std::uint32_t>(Nearest_16(r, g, b));
+}
+
+void Screen_Renderer::Emit_Colour(std::uint32_t code, bool background, std::string& out) {
+  std::uint32_t value = code & 0xFFFFFF;
+  out += "\x1b[";
+  switch (code & 0xFF000000) {
+    case Tag_Rgb:
+      out += background ? "48;2;" : "38;2;";
+      Append_Number(out, static_cast<int>(value >> 16));
+      out += ';';
+      Append_Number(out, static_cast<int>((value >> 8) & 0xFF));
+      out += ';';
+      Append_Number(out, static_cast<int>(value & 0xFF));
+      break;
+    case Tag_256:
+      out += background ? "48;5;" : "38;5;";
+      Append_Number(out, static_cast<int>(value));
+      break;
+    default:
+      Append_Number(out, static_cast<int>(value < 8 ? (background ? 40 : 30) + value
+                                                    : (background ? 100 : 90) + value - 8));
+      break;
+  }
+  out += 'm';
+}
+
+void Screen_Renderer::Move_To(int column, int row, std::string& out) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string cup;
+  Append_Cup(cup, column, row);
+  if (cursor_row_ == row && cursor_column_ > 0 && column > cursor_column_) {
+    std::string cuf = "\x1b[";
+    if (column - cursor_column_ > 1) Append_Number(cuf, column - cursor_column_);
+    cuf += 'C';
+    if (cuf.size() < cup.size()) cup = cuf;
+  }
+  out += cup;
+  cursor_column_ = column;
+  cursor_row_ = row;
+}
+
+void Screen_Renderer::Render(const Frame& frame, std::string& out) {
+  out += "\x1b[?2026h";
+  if (!Fits()) {
+    Render_Notice(out);
+    out += "\x1b[?2026l";
+    return;
+  }
+  if (full_) {
+    out += "\x1b[0m";
+    if (clear_) out += "\x1b[H\x1b[2J";
+    sgr_known_ = true;
+    fg_known_ = bg_known_ = false;
+    flags_ = 0;
+    clear_ = false;
+  }
+  std::array<std::uint32_t, 16> codes;
+  for (int i = 0; i < 16; ++i) codes[i] = Colour_Code(frame, i);
+
+  for (int row = 1; row <= Frame::Rows; ++row) {
+    for (int column = 1; column <= Frame::Columns; ++column) {
+      std::uint8_t ch = frame.Char_At(column, row);
+      std::uint8_t attr = frame.Attr_At(column, row);
+      Look look;
+      int fg = attr & 15, bg = (attr >> 4) & 7;
+      if (frame.monochrome) {
+        // Mode 7: normal, bright, underlined, reverse or invisible.
+        if ((attr & 0x77) == 0) {
+          fg = bg = 0;
+        } else if ((attr & 0x77) == 0x70) {
+          fg = 0;
+          bg = 7;
+        } else {
+          fg = (attr & 8) ? 15 : 7;
+          bg = 0;
+          if ((attr & 7) == 1) look.flags |= Flag_Underline;
+        }
+      }
+      if (attr & 0x80) look.flags |= Flag_Blink;
+      look.ch = ch == 0 ? ' ' : ch;
+      look.bg = codes[bg];
+      bool blank = Blank_Glyph(ch) && !(look.flags & Flag_Underline);
+      look.fg = blank ? 0 : codes[fg];
+      std::size_t index = static_cast<std::size_t>((row - 1) * Frame::Columns + column - 1);
+      if (!full_ && look == shown_[index]) continue;
+      shown_[index] = look;
+
+      Move_To(column, row, out);
+      if (!sgr_known_) {
+        out += "\x1b[0m";
+        sgr_known_ = true;
+        fg_known_ = bg_known_ = false;
+        flags_ = 0;
+      }
+      if (!blank && (!fg_known_ || fg_ != look.fg)) {
+        Emit_Colour(look.fg, false, out);
+        fg_ = look.fg;
+        fg_known_ = true;
+      }
+      if (!bg_known_ || bg_ != look.bg) {
+        Emit_Colour(look.bg, true, out);
+        bg_ = look.bg;
+        bg_known_ = true;
+      }
+      if ((look.flags ^ flags_) & Flag_Underline)
+        out += (look.flags & Flag_Underline) ? "\x1b[4m" : "\x1b[24m";
+      if ((look.flags ^ flags_) & Flag_Blink)
+        out += (look.flags & Flag_Blink) ? "\x1b[5m" : "\x1b[25m";
+      flags_ = look.flags;
+      out += Cp437_Utf8(ch);
+      // Past the last column of an 80-column terminal the cursor waits to wrap.
+      cursor_column_ = column == columns_ ? -1 : column + 1;
+    }
+  }
+  full_ = false;
+  picture_shown_ = true;
+  Render_Cursor(frame, out);
+  out += "\x1b[?2026l";
+}
+
+void Screen_Renderer::Render_Cursor(const Frame& frame, std::string& out) {
+  int column = std::clamp(frame.cursor_column, 1, static_cast<int>(Frame::Columns));
+  int row = std::clamp(frame.cursor_row, 1, static_cast<int>(Frame::Rows));
+  last_cursor_column_ = column;
+  last_cursor_row_ = row;
+  last_cursor_visible_ = !frame.Cursor_Hidden();
+  if (!last_cursor_visible_) {
+    if (cursor_visible_ != 0) out += "\x1b[?25l";
+    cursor_visible_ = 0;
+    return;
+  }
+  // More than half the character cell filled shows as a block, else an
+  // underline; both blink, as the hardware cursor does.
+  int height = frame.monochrome ? 14 : 8;
+  int end = std::min<int>(frame.cursor_end, height - 1);
+  bool block = (end - frame.cursor_start + 1) * 2 > height;
+  int shape = options_.linux_console ? (block ? 6 : 2) : (block ? 1 : 3);
+  Move_To(column, row, out);
+  if (shape != cursor_shape_) {
+    out += options_.linux_console ? "\x1b[?" : "\x1b[";
+    Append_Number(out, shape);
+    out += options_.linux_console ? "c" : " q";
+    cursor_shape_ = shape;
+  }
+  if (cursor_visible_ != 1) out += "\x1b[?25h";
+  cursor_visible_ = 1;
+}
+
+void Screen_Renderer::Render_Notice(std::string& out) {
+  if (notice_shown_) return;
+  std::string size = std::to_string(columns_) + "\u00D7" + std::to_string(rows_);
+  std::string lines[2] = {"appgen needs a terminal of at least 80\u00D725; this one is " + size,
+                          ""};
+  auto width = [](const std::string& s) {
+    return static_cast<int>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  int count = 1;
+  if (width(lines[0]) > columns_) {
+    lines[0] = "appgen needs a terminal of at least 80\u00D725;";
+    lines[1] = "this one is " + size;
+    count = 2;
+  }
+  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  int first_row = std::max(1, (rows_ - count) / 2 + 1);
+  for (int i = 0; i < count && first_row + i <= rows_; ++i) {
+    std::string line = lines[i];
+    // Cut to the width, keeping whole characters.
+    while (width(line) > columns_) {
+      line.pop_back();
+      while (!line.empty() && (line.back() & 0xC0) == 0x80) line.pop_back();
+      if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0)
+        line.pop_back();
+    }
+    Append_Cup(out, std::max(1, (columns_ - width(line)) / 2 + 1), first_row + i);
+    out += line;
+    notice_last_row_ = first_row + i;
+  }
+  notice_shown_ = true;
+  picture_shown_ = false;
+  full_ = true;
+  clear_ = true;
+  sgr_known_ = true;
+  fg_known_ = bg_known_ = false;
+  flags_ = 0;
+  cursor_column_ = cursor_row_ = -1;
+  cursor_visible_ = 0;
+}
+
+void Screen_Renderer::Leave(std::string& out) const {
+  out += "\x1b[0m";
+  if (notice_shown_) {
+    Append_Cup(out, 1, std::min(rows_, notice_last_row_ + 1));
+  } else if (!picture_shown_) {
+    // Nothing drawn: the cursor stays where it is.
+  } else if (last_cursor_visible_) {
+    Append_Cup(out, last_cursor_column_, last_cursor_row_);
+  } else if (rows_ > Frame::Rows) {
+    Append_Cup(out, 1, Frame::Rows + 1);
+  } else {
+    Append_Cup(out, 1, rows_);
+    out += '\n';  // scrolls the picture up by one row to make the row below it
+  }
+  out += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
+  out += "\x1b[?25h";
+}
+
+}  // namespace appgen

@@ -1,0 +1,94 @@
+// Frames → terminal output.
+//
+// The renderer keeps what it last sent: the look of each of the 2000 cells
+// (glyph, resolved colours, underline, blink), the colours and attributes in
+// force on the terminal, where the terminal's cursor stands, and the cursor's
+// shape and visibility. Render() compares a new frame against that and emits
+// only the differences, moving the cursor by the shortest of CUP and CUF, and
+// sending a colour only when it differs from the one in force. A blank cell
+// needs only its background compared. Colours are resolved from the DAC
+// through the attribute palette at the colour depth of the terminal, so a
+// palette change repaints just the cells whose shown colour changed. Each
+// frame is wrapped in synchronized-output marks for one tear-free update.
+//
+// A terminal smaller than 80×25 gets a centred notice instead; the picture is
+// drawn whole again once it fits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+namespace appgen {
+
+enum class Colour_Depth { True_Colour, Colours_256, Colours_16 };
+
+// From COLORTERM and TERM: 24-bit when COLORTERM says truecolor or 24bit,
+// 256 when either names 256 colours, else 16.
+Colour_Depth Colour_Depth_Of(std::string_view colorterm, std::string_view term);
+
+// The nearest colour of the xterm 256-colour cube and grey ramp (16-255) and
+// of the 16 standard colours (as ANSI numbers 0-15) to an 8-bit RGB colour.
+int Nearest_256(int r, int g, int b);
+int Nearest_16(int r, int g, int b);
+
+class Screen_Renderer {
+ public:
+  struct Options {
+    Colour_Depth depth = Colour_Depth::True_Colour;
+    bool linux_console = false;  // cursor shapes as CSI ? n c
+  };
+
+  explicit Screen_Renderer(Options options);
+
+  // The terminal's size; a change invalidates what it shows.
+  void Set_Terminal_Size(int columns, int rows);
+  bool Fits() const { return columns_ >= Frame::Columns && rows_ >= Frame::Rows; }
+  // The terminal's content is unknown: the next frame is drawn whole, after a
+  // clear of the screen when Clear.
+  void Invalidate(bool clear);
+  // Appends the bytes that turn the terminal's picture into Frame.
+  void Render(const Frame& frame, std::string& out);
+  // Appends the bytes that leave the terminal as it was found, with the
+  // cursor where the program's cursor stood if it was visible, otherwise at
+  // column 1 of the row below the picture (or the notice). Taking the
+  // terminal over again needs Invalidate(true).
+  void Leave(std::string& out) const;
+
+ private:
+  struct Look {
+    std::uint8_t ch = 0;
+    std::uint8_t flags = 0;  // underline, blink
+    std::uint32_t fg = 0, bg = 0;
+    bool operator==(const Look&) const = default;
+  };
+  std::uint32_t Colour_Code(const Frame& frame, int colour) const;
+  void Emit_Colour(std::uint32_t code, bool background, std::string& out);
+  void Move_To(int column, int row, std::string& out);
+  void Render_Notice(std::string& out);
+  void Render_Cursor(const Frame& frame, std::string& out);
+
+  Options options_;
+  int columns_ = Frame::Columns, rows_ = Frame::Rows;
+  bool full_ = true;
+  bool clear_ = false;
+  bool notice_shown_ = false;
+  int notice_last_row_ = 0;
+  bool picture_shown_ = false;
+  std::array<Look, Frame::Columns * Frame::Rows> shown_{};
+  // The terminal's state as last set; -1 or a false *_known_ when unknown.
+  bool sgr_known_ = false;
+  std::uint32_t fg_ = 0, bg_ = 0;
+  std::uint8_t flags_ = 0;
+  bool fg_known_ = false, bg_known_ = false;
+  int cursor_column_ = -1, cursor_row_ = -1;
+  int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  int cursor_shape_ = -1;    // the shape parameter in force
+  // For Leave: the program's cursor in the last frame shown.
+  bool last_cursor_visible_ = false;
+  int last_cursor_column_ = 1, last_cursor_row_ = 1;
+};
+
+}  // namespace appgen

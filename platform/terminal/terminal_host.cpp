@@ -1,0 +1,515 @@
+#include "platform/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/runtime.h"
+
+namespace appgen {
+
+namespace {
+
+// Modes taken on: metaSendsEscape (saved first), bracketed paste, and mouse
+// reports of every motion in the SGR form. Left in reverse, whatever ended.
+constexpr std::string_view Modes_On = "\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+constexpr std::string_view Mouse_On = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view Modes_Off =
+    "\x1b[?2026l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1036r";
+
+constexpr Nanoseconds Sleep_Threshold = Milliseconds(1);
+constexpr Nanoseconds Poll_Interval = Milliseconds(1);
+constexpr Nanoseconds Drain_Limit = Milliseconds(200);
+
+// --- What the signal handlers share (async-signal-safe access only) ---
+volatile sig_atomic_t pending_termination = 0;
+volatile sig_atomic_t pending_suspend = 0;
+volatile sig_atomic_t pending_continue = 0;
+volatile sig_atomic_t pending_resize = 0;
+volatile sig_atomic_t terminal_taken = 0;
+int wake_read = -1, wake_write = -1;
+int tty_in = -1, tty_out = -1;
+termios tty_saved{};
+// The bytes that hand the terminal back, double-buffered so a handler never
+// sees one half written.
+constexpr std::size_t Restore_Capacity = 512;
+char restore_bytes[2][Restore_Capacity];
+volatile sig_atomic_t restore_length[2] = {0, 0};
+volatile sig_atomic_t restore_index = 0;
+
+constexpr int Termination_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int Crash_Signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction previous_actions[NSIG];
+
+void Wake() {
+  if (wake_write >= 0) {
+    ssize_t r = write(wake_write, "x", 1);
+    (void)r;
+  }
+}
+
+void Emergency_Restore() {
+  if (!terminal_taken) return;
+  terminal_taken = 0;
+  int i = restore_index;
+  const char* p = restore_bytes[i];
+  ssize_t left = restore_length[i];
+  while (left > 0) {
+    ssize_t n = write(tty_out, p, static_cast<std::size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= n;
+  }
+  tcsetattr(tty_in, TCSADRAIN, &tty_saved);
+}
+
+void Die_Of(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+void On_Termination(int sig) {
+  int saved_errno = errno;
+  if (pending_termination != 0) {
+    // Asked twice and the program has not come to a wait: go now.
+    Emergency_Restore();
+    Die_Of(sig);
+  }
+  pending_termination = sig;
+  Wake();
+  errno = saved_errno;
+}
+
+void On_Crash(int sig) {
+  Emergency_Restore();
+  Die_Of(sig);
+}
+
+void On_Suspend(int) {
+  int saved_errno = errno;
+  pending_suspend = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void On_Continue(int) {
+  int saved_errno = errno;
+  pending_continue = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void On_Resize(int) {
+  int saved_errno = errno;
+  pending_resize = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, &previous_actions[sig]);
+}
+
+void Install_Handlers() {
+  for (int sig : Termination_Signals) Install(sig, On_Termination);
+  for (int sig : Crash_Signals) Install(sig, On_Crash);
+  Install(SIGTSTP, On_Suspend);
+  Install(SIGCONT, On_Continue);
+  Install(SIGWINCH, On_Resize);
+}
+
+void Remove_Handlers() {
+  for (int sig : Termination_Signals) sigaction(sig, &previous_actions[sig], nullptr);
+  for (int sig : Crash_Signals) sigaction(sig, &previous_actions[sig], nullptr);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &previous_actions[sig], nullptr);
+}
+
+termios Raw_Mode(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IMAXBEL | ISTRIP);
+  t.c_iflag |= IGNBRK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR | OCRNL | ONLRET);
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN | ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+timespec To_Timespec(Nanoseconds ns) {
+  if (ns < 0) ns = 0;
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+Terminal_Options Terminal_Options_From_Environment() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string_view(v ? v : "");
+  };
+  Terminal_Options options;
+  options.family = Family_Of_Term(env("TERM"));
+  options.depth = Colour_Depth_Of(env("COLORTERM"), env("TERM"));
+  // The Linux console has no SGR mouse reports (gpm draws its own pointer).
+  options.mouse = options.family != Terminal_Family::Linux;
+  std::string_view delay = env("ESCDELAY");
+  if (!delay.empty() && delay.find_first_not_of("0123456789") == std::string_view::npos &&
+      delay.size() < 6) {
+    long ms = std::strtol(std::string(delay).c_str(), nullptr, 10);
+    options.esc_delay = Milliseconds(std::min(ms, 50L));
+  }
+  return options;
+}
+
+Terminal_Host::Terminal_Host(const Terminal_Options& options)
+    : options_(options),
+      renderer_({options.depth, options.family == Terminal_Family::Linux}),
+      decoder_(options.family, options.esc_delay) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read = pipe_fds[0];
+    wake_write = pipe_fds[1];
+  }
+  tty_in = options_.input_fd;
+  tty_out = options_.output_fd;
+  if (tcgetattr(tty_in, &saved_) != 0) saved_ = termios{};
+  tty_saved = saved_;
+  pending_termination = 0;
+  pending_suspend = 0;
+  pending_continue = 0;
+  pending_resize = 0;
+  Install_Handlers();
+  Take_Over();
+  // Room for the picture at the top-left: the screen's content scrolls up
+  // into the terminal's history rather than being erased.
+  winsize size{};
+  int rows = ioctl(tty_out, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 25;
+  std::string room = "\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
+  Write(room);
+  last_poll_ = Now();
+}
+
+Terminal_Host::~Terminal_Host() {
+  Restore();
+  if (wake_read >= 0) close(wake_read);
+  if (wake_write >= 0) close(wake_write);
+  wake_read = wake_write = -1;
+}
+
+void Terminal_Host::Take_Over() {
+  termios raw = Raw_Mode(saved_);
+  tcsetattr(tty_in, TCSADRAIN, &raw);
+  std::string on(Modes_On);
+  if (options_.mouse) on += Mouse_On;
+  Write(on);
+  have_pointer_ = false;
+  active_ = true;
+  Update_Size();
+  Update_Emergency_Restore();
+  terminal_taken = 1;
+}
+
+void Terminal_Host::Hand_Back(bool drain) {
+  if (!active_) return;
+  terminal_taken = 0;
+  std::string out(Modes_Off);
+  renderer_.Leave(out);
+  Write(out);
+  if (drain) Drain_Reports();
+  tcsetattr(tty_in, TCSADRAIN, &saved_);
+  active_ = false;
+}
+
+void Terminal_Host::Restore() {
+  if (!active_) return;
+  Hand_Back(!eof_ && !output_dead_ && ending_signal_ != SIGHUP);
+  Remove_Handlers();
+}
+
+// Mouse reports may still be on their way after reporting was switched off;
+// they would be typed into the shell. Ask for the cursor position and read
+// everything up to its answer (for at most 200 ms).
+void Terminal_Host::Drain_Reports() {
+  Write("\x1b[6n");
+  std::string seen;
+  Nanoseconds end = Now() + Drain_Limit;
+  for (;;) {
+    Nanoseconds left = end - Now();
+    if (left <= 0) return;
+    pollfd fd{tty_in, POLLIN, 0};
+    timespec timeout = To_Timespec(left);
+    int r = ppoll(&fd, 1, &timeout, nullptr);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || !(fd.revents & POLLIN)) return;
+    char buffer[256];
+    ssize_t n = read(tty_in, buffer, sizeof buffer);
+    if (n <= 0) return;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    // The answer: ESC [ row ; column R.
+    for (std::size_t i = seen.find("\x1b["); i != std::string::npos;
+         i = seen.find("\x1b[", i + 1)) {
+      std::size_t j = i + 2;
+      while (j < seen.size() && ((seen[j] >= '0' && seen[j] <= '9') || seen[j] == ';')) ++j;
+      if (j < seen.size() && seen[j] == 'R' && seen.find(';', i) < j) return;
+    }
+    if (seen.size() > 65536) seen.erase(0, seen.size() - 64);
+  }
+}
+
+void Terminal_Host::Update_Emergency_Restore() {
+  std::string out(Modes_Off);
+  renderer_.Leave(out);
+  if (out.size() > Restore_Capacity) return;
+  int next = 1 - restore_index;
+  std::memcpy(restore_bytes[next], out.data(), out.size());
+  restore_length[next] = static_cast<sig_atomic_t>(out.size());
+  restore_index = next;
+}
+
+void Terminal_Host::Update_Size() {
+  winsize size{};
+  if (ioctl(tty_out, TIOCGWINSZ, &size) == 0) renderer_.Set_Terminal_Size(size.ws_col, size.ws_row);
+}
+
+void Terminal_Host::Write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (!output_dead_ && done < bytes.size()) {
+    ssize_t n = write(tty_out, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd fd{tty_out, POLLOUT, 0};
+      poll(&fd, 1, 100);
+    } else {
+      output_dead_ = true;  // the terminal is gone
+    }
+  }
+}
+
+Nanoseconds Terminal_Host::Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<Nanoseconds>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void Terminal_Host::Present(const Frame& frame) {
+  last_frame_ = frame;
+  has_frame_ = true;
+  if (!active_) return;
+  std::string out;
+  out.reserve(4096);
+  renderer_.Render(frame, out);
+  Write(out);
+  Update_Emergency_Restore();
+}
+
+void Terminal_Host::Tone(unsigned hz) {
+  if (hz != 0 && active_) Write("\a");
+}
+
+void Terminal_Host::Suspend() {
+  Hand_Back(false);
+  Update_Emergency_Restore();
+  struct sigaction action {
+  }, ours{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, &ours);
+  kill(0, SIGTSTP);  // stops here until continued
+  sigaction(SIGTSTP, &ours, nullptr);
+  pending_continue = 0;
+  renderer_.Invalidate(true);
+  Take_Over();
+  if (has_frame_) Present(last_frame_);
+}
+
+void Terminal_Host::Check_Signals() {
+  if (int sig = pending_termination) {
+    ending_signal_ = sig;
+    throw Program_Halted{128 + sig};
+  }
+  if (pending_suspend) {
+    pending_suspend = 0;
+    Suspend();
+  }
+  if (pending_continue) {
+    // Continued after a stop we did not see coming (SIGSTOP): the terminal's
+    // modes and picture may have been changed meanwhile.
+    pending_continue = 0;
+    Take_Over();
+    renderer_.Invalidate(true);
+    if (has_frame_) Present(last_frame_);
+  }
+  if (pending_resize) {
+    pending_resize = 0;
+    Update_Size();
+    if (has_frame_) Present(last_frame_);
+  }
+}
+
+void Terminal_Host::Read_Input() {
+  char buffer[4096];
+  ssize_t n = read(tty_in, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), events_);
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // End of input (0) or an error such as EIO after a hang-up.
+  eof_ = true;
+  decoder_.Expire(Now(), events_, true);
+}
+
+bool Terminal_Host::Deliver_Mouse(const Input_Event& event, Input_Sink& sink) {
+  if (!options_.mouse) return false;
+  bool delivered = false;
+  if (have_pointer_ && (event.x != pointer_x_ || event.y != pointer_y_)) {
+    sink.Mouse_Move(event.x - pointer_x_, event.y - pointer_y_);
+    delivered = true;
+  }
+  have_pointer_ = true;
+  pointer_x_ = event.x;
+  pointer_y_ = event.y;
+  if (event.wheel) return delivered;
+  if (event.button == 3) {
+    // No button held (or a legacy release of any): a release may have been lost.
+    for (int b = 0; b < 2; ++b) {
+      if (!button_down_[b]) continue;
+      button_down_[b] = false;
+      sink.Mouse_Button(b, false);
+      delivered = true;
+    }
+    return delivered;
+  }
+  int which = event.button == 0 ? 0 : event.button == 2 ? 1 : -1;
+  if (which < 0 || event.motion) return delivered;
+  bool down = !event.release;
+  if (button_down_[which] != down) {
+    button_down_[which] = down;
+    sink.Mouse_Button(which, down);
+    delivered = true;
+  }
+  return delivered;
+}
+
+bool Terminal_Host::Deliver(Input_Sink& sink) {
+  if (events_.empty()) return false;
+  std::vector<Input_Event> events;
+  events.swap(events_);
+  bool delivered = false, bell = false;
+  for (Input_Event& e : events) {
+    switch (e.kind) {
+      case Input_Event::Kind::Key:
+#ifdef TIOCLINUX
+        if (options_.family == Terminal_Family::Linux && e.special != Special_Key::None) {
+          // The console does not encode modifiers: ask it which are held.
+          char state = 6;
+          if (ioctl(tty_in, TIOCLINUX, &state) == 0) {
+            unsigned mods = e.mods;
+            if (state & 1) mods |= Mod_Shift;
+            if (state & 4) mods |= Mod_Ctrl;
+            if (state & 8) mods |= Mod_Alt;
+            e.scan = Special_Key_Scan(e.special, mods);
+            if (e.scan == 0) continue;
+          }
+        }
+#endif
+        sink.Key(e.ch, e.scan);
+        delivered = true;
+        break;
+      case Input_Event::Kind::Mouse:
+        delivered = Deliver_Mouse(e, sink) || delivered;
+        break;
+      case Input_Event::Kind::Refused:
+        bell = true;
+        break;
+      case Input_Event::Kind::Interrupt:
+        ending_signal_ = 0;
+        throw Program_Halted{130};
+      case Input_Event::Kind::Suspend:
+        Suspend();
+        break;
+      default:
+        break;
+    }
+  }
+  if (bell) Write("\a");
+  return delivered;
+}
+
+bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) {
+  bool delivered = false;
+  for (;;) {
+    Check_Signals();
+    Nanoseconds now = Now();
+    decoder_.Expire(now, events_);
+    delivered = Deliver(sink) || delivered;
+    if (until_input && (delivered || eof_)) return delivered;
+
+    Nanoseconds timeout = until_input ? -1 : std::max<Nanoseconds>(until - now, 0);
+    if (auto deadline = decoder_.Deadline()) {
+      Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
+      if (timeout < 0 || wait < timeout) timeout = wait;
+    }
+    pollfd fds[2] = {{wake_read, POLLIN, 0}, {eof_ ? -1 : tty_in, POLLIN, 0}};
+    timespec ts = To_Timespec(timeout);
+    int r = ppoll(fds, 2, timeout < 0 ? nullptr : &ts, nullptr);
+    last_poll_ = Now();
+    if (r > 0) {
+      if (fds[0].revents & POLLIN) {
+        char drain[64];
+        while (read(wake_read, drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[1].revents & POLLIN) {
+        Read_Input();
+      } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        eof_ = true;  // hung up with nothing left to read
+        decoder_.Expire(Now(), events_, true);
+      }
+    }
+    if (!until_input && last_poll_ >= until) {
+      Check_Signals();
+      return Deliver(sink) || delivered;
+    }
+  }
+}
+
+void Terminal_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
+  Check_Signals();
+  Nanoseconds now = Now();
+  if (time - now > Sleep_Threshold) {
+    Pump(sink, time, false);
+  } else if (now - last_poll_ >= Poll_Interval) {
+    Pump(sink, now, false);
+  }
+}
+
+bool Terminal_Host::Wait_For_Input(Input_Sink& sink) {
+  if (Pump(sink, 0, true)) return true;
+  return false;
+}
+
+}  // namespace appgen

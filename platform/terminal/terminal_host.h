@@ -1,0 +1,95 @@
+// The terminal host: the emulated PC shown and driven in a real terminal.
+//
+// It puts the terminal into raw mode, draws frames through Screen_Renderer,
+// turns input bytes into PC keys and mouse reports through Input_Decoder, and
+// lets time pass by sleeping in poll() on the terminal, so waiting for a key,
+// the retrace or a delay costs no CPU. Short sleeps are skipped: the PC asks
+// for time after every emulated step (hundreds of times a frame during a
+// fade), so the host only sleeps once the emulated clock is ahead by more
+// than a millisecond, and polls the terminal at most once a millisecond.
+//
+// Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program through
+// Program_Halted at the next wait (a second one, if the program does not get
+// there, restores the terminal at once and dies of it); SIGTSTP suspends and
+// SIGCONT redraws; SIGWINCH re-reads the size. Crash signals hand the
+// terminal back from the handler with async-signal-safe calls and re-raise.
+// Only one Terminal_Host may exist at a time.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace appgen {
+
+struct Terminal_Options {
+  int input_fd = 0;
+  int output_fd = 1;
+  Terminal_Family family = Terminal_Family::Xterm;
+  Colour_Depth depth = Colour_Depth::True_Colour;
+  bool mouse = true;
+  Nanoseconds esc_delay = Milliseconds(50);
+};
+
+// From TERM, COLORTERM and ESCDELAY (milliseconds, at most 50).
+Terminal_Options Terminal_Options_From_Environment();
+
+class Terminal_Host final : public Host {
+ public:
+  explicit Terminal_Host(const Terminal_Options& options);
+  ~Terminal_Host() override;
+  Terminal_Host(const Terminal_Host&) = delete;
+  Terminal_Host& operator=(const Terminal_Host&) = delete;
+
+  // Hands the terminal back as it was found; the last picture stays. Idempotent.
+  void Restore();
+  // The signal that ended the program (its Program_Halted code is 128 + it), or 0.
+  int Ending_Signal() const { return ending_signal_; }
+
+  Nanoseconds Now() override;
+  void Sleep_Until(Nanoseconds time, Input_Sink& sink) override;
+  bool Wait_For_Input(Input_Sink& sink) override;
+  void Present(const Frame& frame) override;
+  void Tone(unsigned hz) override;
+  bool Has_Mouse() override { return options_.mouse; }
+
+ private:
+  // Polls until Until (or, with Until_Input, until an event was delivered or
+  // the input ended); true if an event was delivered.
+  bool Pump(Input_Sink& sink, Nanoseconds until, bool until_input);
+  void Read_Input();
+  bool Deliver(Input_Sink& sink);
+  bool Deliver_Mouse(const Input_Event& event, Input_Sink& sink);
+  void Check_Signals();
+  void Take_Over();
+  void Hand_Back(bool drain);
+  void Suspend();
+  void Update_Size();
+  void Write(const std::string& bytes);
+  void Update_Emergency_Restore();
+  void Drain_Reports();
+
+  Terminal_Options options_;
+  Screen_Renderer renderer_;
+  Input_Decoder decoder_;
+  termios saved_{};
+  bool active_ = false;
+  bool output_dead_ = false;
+  bool eof_ = false;
+  int ending_signal_ = 0;
+  Nanoseconds last_poll_ = 0;
+  std::vector<Input_Event> events_;
+  Frame last_frame_{};
+  bool has_frame_ = false;
+  // The pointer's last cell and the buttons held, from the terminal's reports.
+  bool have_pointer_ = false;
+  int pointer_x_ = 0, pointer_y_ = 0;
+  bool button_down_[2] = {false, false};
+};
+
+}  // namespace appgen

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace appgen {
+namespace {
+
+// "c13" a character, "s72" an extended key (0, scan), "m10,5,b0" a mouse
+// report (r release, v motion, w wheel), "bell" a refused character,
+// "int" Ctrl-C, "tstp" Ctrl-Z.
+std::string Describe(const std::vector<Input_Event>& events) {
+  std::string s;
+  for (const Input_Event& e : events) {
+    if (!s.empty()) s += ' ';
+    switch (e.kind) {
+      case Input_Event::Kind::Key:
+        s += e.ch != 0 ? "c" + std::to_string(e.ch) : "s" + std::to_string(e.scan);
+        break;
+      case Input_Event::Kind::Mouse:
+        s += "m" + std::to_string(e.x) + "," + std::to_string(e.y) + ",b" +
+             std::to_string(e.button) + (e.release ? "r" : "") + (e.motion ? "v" : "") +
+             (e.wheel ? "w" : "");
+        break;
+      case Input_Event::Kind::Refused:
+        s += "bell";
+        break;
+      case Input_Event::Kind::Interrupt:
+        s += "int";
+        break;
+      case Input_Event::Kind::Suspend:
+        s += "tstp";
+        break;
+      default:
+        s += "?";
+        break;
+    }
+  }
+  return s;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B)
+      s += "ESC ";
+    else if (c < 0x20 || c >= 0x7F)
+      s += "\\x" + std::to_string(c) + " ";
+    else
+      s += static_cast<char>(c);
+  }
+  return s;
+}
+
+constexpr Nanoseconds Long_After = Milliseconds(10'000);
+
+// Feeds Chunks one after another, 1 ms apart, then lets the Esc timer run out.
+std::string Decode(Terminal_Family family, const std::vector<std::string>& chunks) {
+  Input_Decoder decoder(family);
+  std::vector<Input_Event> out;
+  Nanoseconds t = 0;
+  for (const std::string& chunk : chunks) {
+    decoder.Expire(t, out);
+    decoder.Feed(chunk, t, out);
+    t += Milliseconds(1);
+  }
+  decoder.Expire(t + Long_After, out);
+  return Describe(out);
+}
+
+struct Case {
+  std::string bytes;
+  std::string expected;
+};
+
+// Each case whole, split in two at every byte, and one byte at a time.
+void Check_Family(Terminal_Family family, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE("input: " + Printable(c.bytes));
+    EXPECT_EQ(Decode(family, {c.bytes}), c.expected);
+    for (std::size_t k = 1; k < c.bytes.size(); ++k)
+      EXPECT_EQ(Decode(family, {c.bytes.substr(0, k), c.bytes.substr(k)}), c.expected)
+          << "split at " << k;
+    std::vector<std::string> bytes;
+    for (char ch : c.bytes) bytes.emplace_back(1, ch);
+    EXPECT_EQ(Decode(family, bytes), c.expected) << "byte by byte";
+  }
+}
+
+// Keys every terminal sends alike.
+const std::vector<Case> Common_Cases = {
+    {"a", "c97"},
+    {"Z", "c90"},
+    {"\x7f", "c8"},
+    {"\b", "c8"},
+    {"\r", "c13"},
+    {"\t", "c9"},
+    {"\x01", "c1"},
+    {"\x1b[A", "s72"},
+    {"\x1b[B", "s80"},
+    {"\x1b[C", "s77"},
+    {"\x1b[D", "s75"},
+    {"\x1bOA", "s72"},
+    {"\x1bOB", "s80"},
+    {"\x1bOC", "s77"},
+    {"\x1bOD", "s75"},
+    {"\x1b[2~", "s82"},
+    {"\x1b[3~", "s83"},
+    {"\x1b[5~", "s73"},
+    {"\x1b[6~", "s81"},
+    {"\x1b[1~", "s71"},
+    {"\x1b[4~", "s79"},
+    {"\x1b[17~", "s64"},
+    {"\x1b[18~", "s65"},
+    {"\x1b[19~", "s66"},
+    {"\x1b[20~", "s67"},
+    {"\x1b[21~", "s68"},
+    {"\x1b[23~", "s133"},
+    {"\x1b[24~", "s134"},
+    {"\x1b[Z", "s15"},
+    {"\x1bq", "s16"},
+    {"\x1bp", "s25"},
+    {"\x1b"
+     "e",
+     "s18"},
+    {"\x1b"
+     "E",
+     "s18"},
+    {"\x1b"
+     "a",
+     "s30"},
+    {"\x1b"
+     "d",
+     "s32"},
+    {"\x1bl", "s38"},
+    {"\x1bz", "s44"},
+    {"\x1bm", "s50"},
+    {"\x1b"
+     "1",
+     "s120"},
+    {"\x1b"
+     "8",
+     "s127"},
+    {"\x1b"
+     "9",
+     "s128"},
+    {"\x1b"
+     "0",
+     "s129"},
+    {"\x1b-", "s130"},
+    {"\x1b=", "s131"},
+    {"\x1b\x1b", "s1"},
+    {"\x1b\r", "s28"},
+    {"\x1b\x7f", "s14"},
+    {"\x1b", "c27"},
+    {"\x03", "int"},
+    {"\x1a", "tstp"},
+    {"\x1bO", "s24"},
+    {"\x1bP", "s25"},
+    {"\x1b[E", "s76"},
+    {"\x1bOp", "c48"},
+    {"\x1bOM", "c13"},
+    {"\x1bOk", "c43"},
+    // Alt with a key sequence: ESC before it.
+    {"\x1b\x1b[15~", "s108"},
+    {"\x1b\x1b[24~", "s140"},
+    {"\x1b\x1bOP", "s104"},
+};
+
+// xterm and what follows its conventions: tmux, screen, VTE, PuTTY.
+const std::vector<Case> Xterm_Cases = {
+    {"\x1b[H", "s71"},      {"\x1b[F", "s79"},      {"\x1bOH", "s71"},      {"\x1bOF", "s79"},
+    {"\x1bOP", "s59"},      {"\x1bOQ", "s60"},      {"\x1bOR", "s61"},      {"\x1bOS", "s62"},
+    {"\x1b[11~", "s59"},    {"\x1b[14~", "s62"},    {"\x1b[15~", "s63"},    {"\x1b[1;5D", "s115"},
+    {"\x1b[1;5C", "s116"},  {"\x1b[1;5H", "s119"},  {"\x1b[1;5F", "s117"},  {"\x1b[5;5~", "s132"},
+    {"\x1b[6;5~", "s118"},  {"\x1b[1;5A", "s141"},  {"\x1b[1;2A", "s72"},   {"\x1b[1;3D", "s155"},
+    {"\x1b[1;2P", "s84"},   {"\x1b[1;5Q", "s95"},   {"\x1b[1;3S", "s107"},  {"\x1b[15;2~", "s88"},
+    {"\x1b[21;2~", "s93"},  {"\x1b[17;5~", "s99"},  {"\x1b[21;5~", "s103"}, {"\x1b[15;3~", "s108"},
+    {"\x1b[21;3~", "s113"}, {"\x1b[23;2~", "s135"}, {"\x1b[24;2~", "s136"}, {"\x1b[23;5~", "s137"},
+    {"\x1b[24;5~", "s138"}, {"\x1b[23;3~", "s139"}, {"\x1b[24;3~", "s140"}, {"\x1bO2P", "s84"},
+    {"\x1bO1;5Q", "s95"},   {"\x1b[1;7D", "s155"},  {"\x1b[1;6R", "s96"},   {"\x1b[1;9A", "s152"},
+    {"\x1b[25~", "s86"},    {"\x1b[34~", "s93"},    {"\x1b\t", "s165"},     {"\x1b[3;5~", "s147"},
+    {"\x1b[2;3~", "s162"},
+};
+
+const std::vector<Case> Rxvt_Cases = {
+    {"\x1b[7~", "s71"},       {"\x1b[8~", "s79"},     {"\x1b[11~", "s59"},
+    {"\x1b[12~", "s60"},      {"\x1b[13~", "s61"},    {"\x1b[14~", "s62"},
+    {"\x1b[15~", "s63"},      {"\x1b[25~", "s86"},    {"\x1b[26~", "s87"},
+    {"\x1b[28~", "s88"},      {"\x1b[34~", "s93"},    {"\x1b[23$", "s135"},
+    {"\x1b[24$", "s136"},     {"\x1b[11^", "s94"},    {"\x1b[21^", "s103"},
+    {"\x1b[23^", "s137"},     {"\x1b[24^", "s138"},   {"\x1bOd", "s115"},
+    {"\x1bOc", "s116"},       {"\x1bOa", "s141"},     {"\x1b[a", "s72"},
+    {"\x1b[d", "s75"},        {"\x1b[7^", "s119"},    {"\x1b[8^", "s117"},
+    {"\x1b[5^", "s132"},      {"\x1b[6^", "s118"},    {"\x1b[2$", "s82"},
+    {"\x1b[7$", "s71"},       {"\x1b[11@", "s94"},    {"\x1b\x1b[11~", "s104"},
+    {"\x1b\x1b[23~", "s139"}, {"\x1b\x1b[A", "s152"},
+};
+
+const std::vector<Case> Linux_Cases = {
+    {"\x1b[[A", "s59"},      {"\x1b[[B", "s60"},  {"\x1b[[C", "s61"},  {"\x1b[[D", "s62"},
+    {"\x1b[[E", "s63"},      {"\x1b[17~", "s64"}, {"\x1b[21~", "s68"}, {"\x1b[23~", "s133"},
+    {"\x1b[25~", "s84"},     {"\x1b[26~", "s85"}, {"\x1b[28~", "s86"}, {"\x1b[34~", "s91"},
+    {"\x1b\t", "s15"},       {"\x1b[G", "s76"},   {"\x1b[1~", "s71"},  {"\x1b[4~", "s79"},
+    {"\x1b\x1b[[A", "s104"},
+};
+
+TEST(KeyDecoder, XtermTmuxAndScreenKeys) {
+  Check_Family(Terminal_Family::Xterm, Common_Cases);
+  Check_Family(Terminal_Family::Xterm, Xterm_Cases);
+}
+
+TEST(KeyDecoder, RxvtKeys) {
+  Check_Family(Terminal_Family::Rxvt, Common_Cases);
+  Check_Family(Terminal_Family::Rxvt, Rxvt_Cases);
+}
+
+TEST(KeyDecoder, LinuxConsoleKeys) {
+  Check_Family(Terminal_Family::Linux, Common_Cases);
+  Check_Family(Terminal_Family::Linux, Linux_Cases);
+}
+
+TEST(KeyDecoder, FamilyFromTerm) {
+  EXPECT_EQ(Family_Of_Term("xterm-256color"), Terminal_Family::Xterm);
+  EXPECT_EQ(Family_Of_Term("tmux-256color"), Terminal_Family::Xterm);
+  EXPECT_EQ(Family_Of_Term("screen"), Terminal_Family::Xterm);
+  EXPECT_EQ(Family_Of_Term("rxvt-unicode-256color"), Terminal_Family::Rxvt);
+  EXPECT_EQ(Family_Of_Term("linux"), Terminal_Family::Linux);
+}
+
+TEST(KeyDecoder, UnknownMalformedAndAbortedSequencesLeakNothing) {
+  // Each is followed by x, which must arrive (the sequence ate no more than its own).
+  const std::vector<Case> cases = {
+      {"\x1b[99~x", "c120"},
+      {"\x1b[?1;2cx", "c120"},
+      {"\x1b[>0;95;0cx", "c120"},
+      {"\x1b[?2026;2$yx", "c120"},
+      {"\x1b[38:2:1mx", "c120"},
+      {"\x1b[1;2;3;4;5;6Ax", "c120"},
+      {"\x1b[1 2Ax", "c120"},
+      {"\x1b]11;rgb:0000/0000/0000\ax", "c120"},
+      {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\x", "c120"},
+      {"\x1bP1$r0m\x1b\\x", "c120"},
+      {"\x1b_Gi=1;OK\x1b\\x", "c120"},
+      {"\x1b[<0;1;2;3Mx", "c120"},
+      {"\x1b[[Zx", "c120"},
+      {"\x1bO5Zx", "c120"},
+      {"\x1b[27;5;9~x", "c120"},
+      // Aborted by a control byte or a new ESC: the byte counts afresh.
+      {"\x1b[1;\x1b[A", "s72"},
+      {"\x1b[12\rx", "c13 c120"},
+      {"\x1bO\x1b[B", "s80"},
+      {"\x1b[\x03", "int"},
+  };
+  Check_Family(Terminal_Family::Xterm, cases);
+}
+
+TEST(KeyDecoder, NonAsciiCharactersAreRefused) {
+  const std::vector<Case> cases = {
+      {"\xc3\xa9", "bell"},
+      {"\xe2\x82\xac", "bell"},
+      {"\xf0\x9f\x98\x80x", "bell c120"},
+      {"\xff"
+       "a",
+       "bell c97"},
+      {"\xc3"
+       "a",
+       "bell c97"},
+      {"\x1b\xc3\xa9", "bell"},
+  };
+  Check_Family(Terminal_Family::Xterm, cases);
+}
+
+TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
+  const std::vector<Case> cases = {
+      {"\x1b[200~ab\r\ncd\ne\rf\x1b[201~x", "c97 c98 c13 c99 c100 c13 c101 c13 c102 c120"},
+      // Inside a paste no key sequence, Esc or Ctrl-C acts; tabs stay.
+      {"\x1b[200~\x1b[A\x1b\x03\t\x01\xc3\xa9z\x1b[201~", "c9 bell c122"},
+  };
+  Check_Family(Terminal_Family::Xterm, cases);
+}
+
+TEST(KeyDecoder, MouseReports) {
+  const std::vector<Case> cases = {
+      {"\x1b[<0;10;5M", "m10,5,b0"}, {"\x1b[<0;10;5m", "m10,5,b0r"},
+      {"\x1b[<2;1;1M", "m1,1,b2"},   {"\x1b[<35;300;6M", "m300,6,b3v"},
+      {"\x1b[<32;7;8M", "m7,8,b0v"}, {"\x1b[<64;3;3M", "m3,3,b0w"},
+      {"\x1b[M !!", "m1,1,b0"},      {"\x1b[M#\x2a\x25", "m10,5,b3r"},
+      {"\x1b[MC!!", "m1,1,b3v"},
+  };
+  Check_Family(Terminal_Family::Xterm, cases);
+}
+
+TEST(KeyDecoder, LoneEscIsEscAfterItsDelayAndNotBefore) {
+  Input_Decoder decoder(Terminal_Family::Xterm, Milliseconds(50));
+  std::vector<Input_Event> out;
+  decoder.Feed("\x1b", 0, out);
+  decoder.Expire(Milliseconds(49), out);
+  EXPECT_EQ(Describe(out), "");
+  decoder.Expire(Milliseconds(50), out);
+  EXPECT_EQ(Describe(out), "c27");
+
+  // The rest of a sequence arriving within the delay makes it a key.
+  out.clear();
+  decoder.Feed("\x1b", Milliseconds(100), out);
+  decoder.Expire(Milliseconds(149), out);
+  decoder.Feed("[A", Milliseconds(149), out);
+  EXPECT_EQ(Describe(out), "s72");
+
+  // A started CSI is given longer to complete than a lone ESC, then dropped whole.
+  out.clear();
+  decoder.Feed("\x1b[1;5", Milliseconds(200), out);
+  decoder.Expire(Milliseconds(300), out);
+  EXPECT_EQ(Describe(out), "");
+  decoder.Feed("D", Milliseconds(300), out);
+  EXPECT_EQ(Describe(out), "s115");
+  decoder.Feed("\x1b[1;5", Milliseconds(400), out);
+  decoder.Expire(Milliseconds(400) + Input_Decoder::Sequence_Timeout, out);
+  EXPECT_EQ(Describe(out), "s115");
+  EXPECT_FALSE(decoder.Deadline().has_value());
+}
+
+// Arbitrary bytes in arbitrary pieces: no crash, no hang, no Esc except where
+// the input ended in a lone ESC, and nothing left waiting at the end.
+TEST(KeyDecoder, RandomInputNeverLeaksEsc) {
+  std::mt19937 random(20240611);
+  const std::string alphabet =
+      "\x1b\x1b\x1b[[O<;;0123456789~$^@MmABCDPZa\x07\\]P_\r\n\t\x03\x1a\x7f";
+  for (Terminal_Family family :
+       {Terminal_Family::Xterm, Terminal_Family::Rxvt, Terminal_Family::Linux}) {
+    for (int round = 0; round < 3000; ++round) {
+      Input_Decoder decoder(family);
+      std::vector<Input_Event> out;
+      Nanoseconds t = 0;
+      int chunks = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < chunks; ++k) {
+        std::string chunk;
+        int length = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i)
+          chunk += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                     : alphabet[random() % alphabet.size()];
+        decoder.Feed(chunk, t, out);
+        for (const Input_Event& e : out)
+          ASSERT_FALSE(e.kind == Input_Event::Kind::Key && e.ch == 27)
+              << "Esc from " << Printable(chunk);
+        out.clear();
+        t += Milliseconds(static_cast<int>(random() % 80));
+        bool lone_esc_last = chunk.back() == '\x1b';
+        decoder.Expire(t, out);
+        int escs = 0;
+        for (const Input_Event& e : out) escs += e.kind == Input_Event::Kind::Key && e.ch == 27;
+        ASSERT_LE(escs, lone_esc_last ? 1 : 0) << "Esc after " << Printable(chunk);
+        out.clear();
+      }
+      decoder.Expire(t + Long_After, out, true);
+      ASSERT_FALSE(decoder.Deadline().has_value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace appgen

@@ -1,0 +1,245 @@
+// A small model of a terminal: just the sequences the terminal host emits.
+// Anything else it is fed (an unknown sequence, a stray control byte) is
+// recorded as an error, so a test also proves the host emits nothing more.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appgen::test {
+
+class Vt_Model {
+ public:
+  struct Cell {
+    char32_t ch = U' ';
+    std::string fg = "default", bg = "default";
+    bool underline = false, blink = false;
+  };
+
+  Vt_Model(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+
+  void Apply(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+  }
+
+  const Cell& At(int column, int row) const { return cells_[(row - 1) * columns_ + column - 1]; }
+  std::string Row_Text(int row) const {
+    std::string s;
+    for (int c = 1; c <= columns_; ++c) Append_Utf8(s, At(c, row).ch);
+    return s;
+  }
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  int cursor_column = 1, cursor_row = 1;
+  bool cursor_visible = true;
+  int cursor_shape = 0;  // DECSCUSR parameter
+  int sync_depth = 0;    // synchronized-output marks open
+  int bells = 0;
+  int scrolls = 0;
+  std::vector<std::string> errors;
+  std::vector<std::string> modes;  // private modes set, reset, saved, restored
+
+  static void Append_Utf8(std::string& s, char32_t cp) {
+    if (cp < 0x80) {
+      s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      s += static_cast<char>(0xC0 | (cp >> 6));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      s += static_cast<char>(0xE0 | (cp >> 12));
+      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+ private:
+  std::size_t Step(std::string_view b, std::size_t i) {
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1B) return Escape(b, i);
+    if (c == '\n') {
+      Line_Feed();
+      return i + 1;
+    }
+    if (c == '\r') {
+      cursor_column = 1;
+      wrap_ = false;
+      return i + 1;
+    }
+    if (c == '\a') {
+      ++bells;
+      return i + 1;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      errors.push_back("control byte " + std::to_string(c));
+      return i + 1;
+    }
+    // UTF-8.
+    char32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xF0)
+      cp = c & 0x07, n = 4;
+    else if (c >= 0xE0)
+      cp = c & 0x0F, n = 3;
+    else if (c >= 0xC0)
+      cp = c & 0x1F, n = 2;
+    else if (c >= 0x80)
+      errors.push_back("stray UTF-8 continuation");
+    for (std::size_t k = 1; k < n && i + k < b.size(); ++k) cp = (cp << 6) | (b[i + k] & 0x3F);
+    Put(cp);
+    return i + n;
+  }
+
+  void Line_Feed() {
+    wrap_ = false;
+    if (cursor_row < rows_) {
+      ++cursor_row;
+      return;
+    }
+    ++scrolls;
+    cells_.erase(cells_.begin(), cells_.begin() + columns_);
+    cells_.resize(columns_ * rows_);
+  }
+
+  void Put(char32_t cp) {
+    if (wrap_) {
+      cursor_column = 1;
+      Line_Feed();
+    }
+    Cell& cell = cells_[(cursor_row - 1) * columns_ + cursor_column - 1];
+    cell = {cp, fg_, bg_, underline_, blink_};
+    if (cursor_column == columns_)
+      wrap_ = true;
+    else
+      ++cursor_column;
+  }
+
+  std::size_t Escape(std::string_view b, std::size_t i) {
+    if (i + 1 >= b.size() || b[i + 1] != '[') {
+      errors.push_back("escape not CSI");
+      return i + 1;
+    }
+    std::size_t j = i + 2;
+    while (j < b.size() && b[j] >= 0x20 && b[j] <= 0x3F) ++j;
+    if (j >= b.size()) {
+      errors.push_back("unterminated CSI");
+      return j;
+    }
+    std::string body(b.substr(i + 2, j - i - 2));
+    Csi(body, b[j]);
+    return j + 1;
+  }
+
+  static std::vector<int> Numbers(std::string_view s) {
+    std::vector<int> v;
+    int n = 0;
+    bool any = false;
+    for (char c : s) {
+      if (c == ';') {
+        v.push_back(any ? n : 0);
+        n = 0;
+        any = false;
+      } else if (c >= '0' && c <= '9') {
+        n = n * 10 + (c - '0');
+        any = true;
+      }
+    }
+    if (any || !s.empty()) v.push_back(any ? n : 0);
+    return v;
+  }
+
+  void Csi(const std::string& body, char final) {
+    wrap_ = false;
+    if (!body.empty() && body[0] == '?') {
+      std::vector<int> p = Numbers(body.substr(1));
+      if (final == 'h' || final == 'l' || final == 's' || final == 'r') {
+        for (int n : p) {
+          if (n == 25 && final != 's' && final != 'r')
+            cursor_visible = final == 'h';
+          else if (n == 2026 && final == 'h')
+            ++sync_depth;
+          else if (n == 2026 && final == 'l')
+            sync_depth = sync_depth > 0 ? sync_depth - 1 : 0;
+          else
+            modes.push_back(std::to_string(n) + final);
+        }
+        return;
+      }
+      errors.push_back("unknown private CSI " + body + final);
+      return;
+    }
+    if (!body.empty() && body.back() == ' ' && final == 'q') {
+      cursor_shape = Numbers(body.substr(0, body.size() - 1))[0];
+      return;
+    }
+    std::vector<int> p = Numbers(body);
+    auto arg = [&](std::size_t k, int def) { return k < p.size() && p[k] != 0 ? p[k] : def; };
+    switch (final) {
+      case 'H':
+        cursor_row = std::min(arg(0, 1), rows_);
+        cursor_column = std::min(arg(1, 1), columns_);
+        return;
+      case 'C':
+        cursor_column = std::min(cursor_column + arg(0, 1), columns_);
+        return;
+      case 'J':
+        if (arg(0, 0) != 2) break;
+        for (Cell& cell : cells_) cell = {U' ', "default", bg_, false, false};
+        return;
+      case 'm':
+        Sgr(p.empty() ? std::vector<int>{0} : p);
+        return;
+      case 'n':
+        if (arg(0, 0) == 6) return;  // a cursor position request
+        break;
+      default:
+        break;
+    }
+    errors.push_back("unknown CSI " + body + final);
+  }
+
+  void Sgr(const std::vector<int>& p) {
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      int n = p[k];
+      if (n == 0)
+        fg_ = bg_ = "default", underline_ = blink_ = false;
+      else if (n == 4 || n == 24)
+        underline_ = n == 4;
+      else if (n == 5 || n == 25)
+        blink_ = n == 5;
+      else if (n >= 30 && n <= 37)
+        fg_ = "16:" + std::to_string(n - 30);
+      else if (n >= 90 && n <= 97)
+        fg_ = "16:" + std::to_string(n - 90 + 8);
+      else if (n >= 40 && n <= 47)
+        bg_ = "16:" + std::to_string(n - 40);
+      else if (n >= 100 && n <= 107)
+        bg_ = "16:" + std::to_string(n - 100 + 8);
+      else if ((n == 38 || n == 48) && k + 1 < p.size()) {
+        std::string colour;
+        if (p[k + 1] == 5 && k + 2 < p.size()) {
+          colour = "256:" + std::to_string(p[k + 2]);
+          k += 2;
+        } else if (p[k + 1] == 2 && k + 4 < p.size()) {
+          colour = "rgb:" + std::to_string(p[k + 2]) + "," + std::to_string(p[k + 3]) + "," +
+                   std::to_string(p[k + 4]);
+          k += 4;
+        } else {
+          errors.push_back("bad extended colour");
+          return;
+        }
+        (n == 38 ? fg_ : bg_) = colour;
+      } else {
+        errors.push_back("unknown SGR " + std::to_string(n));
+      }
+    }
+  }
+
+  int columns_, rows_;
+  std::vector<Cell> cells_;
+  bool wrap_ = false;
+  std::string fg_ = "default", bg_ = "default";
+  bool underline_ = false, blink_ = false;
+};
+
+}  // namespace appgen::test
