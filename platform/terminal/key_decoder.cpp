@@ -35,12 +35,12 @@ Decode_Result Scan(std::size_t length, std::uint8_t scan) {
   return Event(length, e);
 }
 
-Decode_Result Special(std::size_t length, Special_Key key, unsigned mods) {
-  std::uint8_t scan = Special_Key_Scan(key, mods);
+Decode_Result Extended(std::size_t length, Extended_Key key, unsigned mods) {
+  std::uint8_t scan = Extended_Key_Scan(key, mods);
   if (scan == 0) return Dropped(length);
   Input_Event e;
   e.scan = scan;
-  e.special = key;
+  e.extended = key;
   e.mods = mods;
   return Event(length, e);
 }
@@ -62,8 +62,8 @@ unsigned Xterm_Mods(int parameter) {
   return mods;
 }
 
-Special_Key Function_Key(int n) {
-  return static_cast<Special_Key>(static_cast<int>(Special_Key::F1) + n - 1);
+Extended_Key Function_Key(int n) {
+  return static_cast<Extended_Key>(static_cast<int>(Extended_Key::F1) + n - 1);
 }
 
 // A non-ASCII character typed: its whole UTF-8 sequence is refused. A byte
@@ -101,51 +101,51 @@ bool Parse_Parameters(std::string_view body, std::array<int, 4>& values, int& co
   return true;
 }
 
-Special_Key Cursor_Key(char final) {
+Extended_Key Cursor_Key(char final) {
   switch (final) {
     case 'A':
-      return Special_Key::Up;
+      return Extended_Key::Up;
     case 'B':
-      return Special_Key::Down;
+      return Extended_Key::Down;
     case 'C':
-      return Special_Key::Right;
+      return Extended_Key::Right;
     case 'D':
-      return Special_Key::Left;
+      return Extended_Key::Left;
     case 'H':
-      return Special_Key::Home;
+      return Extended_Key::Home;
     case 'F':
-      return Special_Key::End;
+      return Extended_Key::End;
     case 'P':
-      return Special_Key::F1;
+      return Extended_Key::F1;
     case 'Q':
-      return Special_Key::F2;
+      return Extended_Key::F2;
     case 'R':
-      return Special_Key::F3;
+      return Extended_Key::F3;
     case 'S':
-      return Special_Key::F4;
+      return Extended_Key::F4;
     default:
-      return Special_Key::None;
+      return Extended_Key::None;
   }
 }
 
 // The key of CSI n ~ (and rxvt's CSI n $ / ^ / @), with the Shift the
 // numbering itself carries (the function keys past F12 are Shift-F keys).
-Special_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
+Extended_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
   switch (n) {
     case 1:
     case 7:
-      return Special_Key::Home;
+      return Extended_Key::Home;
     case 2:
-      return Special_Key::Insert;
+      return Extended_Key::Insert;
     case 3:
-      return Special_Key::Delete;
+      return Extended_Key::Delete;
     case 4:
     case 8:
-      return Special_Key::End;
+      return Extended_Key::End;
     case 5:
-      return Special_Key::Page_Up;
+      return Extended_Key::Page_Up;
     case 6:
-      return Special_Key::Page_Down;
+      return Extended_Key::Page_Down;
     case 11:
     case 12:
     case 13:
@@ -159,9 +159,9 @@ Special_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
     case 21:
       return Function_Key(n - 11);
     case 23:
-      return Special_Key::F11;
+      return Extended_Key::F11;
     case 24:
-      return Special_Key::F12;
+      return Extended_Key::F12;
     default:
       break;
   }
@@ -173,7 +173,7 @@ Special_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
     mods |= Mod_Shift;
     return Function_Key(family == Terminal_Family::Linux ? i + 1 : i + 3);
   }
-  return Special_Key::None;
+  return Extended_Key::None;
 }
 
 Decode_Result Mouse_Report(std::size_t length, int code, int x, int y, bool release) {
@@ -208,15 +208,15 @@ Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
     case '$':
     case '^':
     case '@': {
-      Special_Key key = Tilde_Key(p[0], family, mods);
+      Extended_Key key = Tilde_Key(p[0], family, mods);
       if (final == '$') mods |= Mod_Shift;
       if (final == '^') mods |= Mod_Ctrl;
       if (final == '@') mods |= Mod_Ctrl | Mod_Shift;
-      if (key == Special_Key::None) return Dropped(length);
-      return Special(length, key, mods);
+      if (key == Extended_Key::None) return Dropped(length);
+      return Extended(length, key, mods);
     }
     case 'Z':
-      return Special(length, Special_Key::Tab, Mod_Shift);
+      return Extended(length, Extended_Key::Tab, Mod_Shift);
     case 'E':
     case 'G':  // keypad 5
       return Scan(length, 76);
@@ -225,13 +225,13 @@ Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
     case 'c':
     case 'd':  // rxvt: Shift with an arrow
       if (count != 0) return Dropped(length);
-      return Special(length, Cursor_Key(static_cast<char>(final - 'a' + 'A')), Mod_Shift);
+      return Extended(length, Cursor_Key(static_cast<char>(final - 'a' + 'A')), Mod_Shift);
     default:
       break;
   }
-  Special_Key key = Cursor_Key(final);
-  if (key == Special_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
-  return Special(length, key, mods);
+  Extended_Key key = Cursor_Key(final);
+  if (key == Extended_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
+  return Extended(length, key, mods);
 }
 
 // ESC [ ... from Start (just past the '[').
@@ -244,7 +244,7 @@ Decode_Result Decode_Csi(std::string_view bytes, std::size_t start, Terminal_Fam
     if (start + 1 == n) return at_end ? Dropped(n) : Need_More();
     auto c = static_cast<std::uint8_t>(bytes[start + 1]);
     if (c < 0x20 || c == 0x7F) return Dropped(start + 1);
-    if (c >= 'A' && c <= 'E') return Special(start + 2, Function_Key(c - 'A' + 1), 0);
+    if (c >= 'A' && c <= 'E') return Extended(start + 2, Function_Key(c - 'A' + 1), 0);
     return Dropped(start + 2);
   }
   if (first == 'M') {  // X10 mouse: CSI M and three raw bytes, each value + 32
@@ -297,7 +297,7 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
       case 'b':
       case 'c':
       case 'd':  // rxvt: Ctrl with an arrow
-        return Special(length, Cursor_Key(static_cast<char>(c - 'a' + 'A')), Mod_Ctrl);
+        return Extended(length, Cursor_Key(static_cast<char>(c - 'a' + 'A')), Mod_Ctrl);
       case 'E':
         return Scan(length, 76);
       case 'M':
@@ -320,9 +320,9 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
         break;
     }
     if (c >= 'p' && c <= 'y') return Character(length, static_cast<std::uint8_t>('0' + c - 'p'));
-    Special_Key key = Cursor_Key(static_cast<char>(c));
-    if (key == Special_Key::None) return Dropped(length);
-    return Special(length, key, mods);
+    Extended_Key key = Cursor_Key(static_cast<char>(c));
+    if (key == Extended_Key::None) return Dropped(length);
+    return Extended(length, key, mods);
   }
   return at_end ? Dropped(n) : Need_More();
 }
@@ -364,13 +364,13 @@ Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool
       Decode_Result inner = Decode_Escape(bytes.substr(1), family, at_end);
       if (inner.status == Status::Need_More) return inner;
       inner.length += 1;
-      if (inner.status == Status::Event && inner.event.special != Special_Key::None)
-        return Special(inner.length, inner.event.special, inner.event.mods | Mod_Alt);
+      if (inner.status == Status::Event && inner.event.extended != Extended_Key::None)
+        return Extended(inner.length, inner.event.extended, inner.event.mods | Mod_Alt);
       return inner;
     }
     case '\t':
-      return family == Terminal_Family::Linux ? Special(2, Special_Key::Tab, Mod_Shift)
-                                              : Special(2, Special_Key::Tab, Mod_Alt);
+      return family == Terminal_Family::Linux ? Extended(2, Extended_Key::Tab, Mod_Shift)
+                                              : Extended(2, Extended_Key::Tab, Mod_Alt);
     case '\r':
       return Scan(2, 28);  // Alt-Enter
     case 0x7F:
@@ -396,7 +396,7 @@ Terminal_Family Family_Of_Term(std::string_view term) {
   return Terminal_Family::Xterm;
 }
 
-std::uint8_t Special_Key_Scan(Special_Key key, unsigned mods) {
+std::uint8_t Extended_Key_Scan(Extended_Key key, unsigned mods) {
   struct Codes {
     std::uint8_t plain, shift, ctrl, alt;
   };

@@ -43,7 +43,7 @@ constexpr unsigned Mod_Shift = 1;
 constexpr unsigned Mod_Alt = 2;
 constexpr unsigned Mod_Ctrl = 4;
 
-enum class Special_Key : std::uint8_t {
+enum class Extended_Key : std::uint8_t {
   None,
   Up,
   Down,
@@ -71,7 +71,7 @@ enum class Special_Key : std::uint8_t {
 };
 
 // The PC BIOS scan code of Key with Mods, or 0 when the PC has none.
-std::uint8_t Special_Key_Scan(Special_Key key, unsigned mods);
+std::uint8_t Extended_Key_Scan(Extended_Key key, unsigned mods);
 // The scan code of Alt with the ASCII character Ch, or 0 when the PC has none.
 std::uint8_t Alt_Scan(std::uint8_t ch);
 
@@ -88,8 +88,8 @@ struct Input_Event {
   Kind kind = Kind::Key;
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
-  Special_Key special = Special_Key::None;  // what an extended key was, and with
-  unsigned mods = 0;                        // which modifiers
+  Extended_Key extended = Extended_Key::None;  // what an extended key was, and with
+  unsigned mods = 0;                           // which modifiers
   // Mouse: cell (1-based), button 0 left, 1 middle, 2 right, 3 none (a legacy
   // release), and whether it is a release or a motion report.
   int x = 0, y = 0;

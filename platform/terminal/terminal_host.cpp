@@ -4,10 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -155,9 +156,11 @@ termios Raw_Mode(termios t) {
   return t;
 }
 
-timespec To_Timespec(Nanoseconds ns) {
-  if (ns < 0) ns = 0;
-  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+// A poll() timeout in whole milliseconds, rounded up so a sleep never ends early.
+int Poll_Timeout(Nanoseconds ns) {
+  if (ns < 0) return -1;
+  Nanoseconds ms = (ns + Milliseconds(1) - 1) / Milliseconds(1);
+  return static_cast<int>(std::min<Nanoseconds>(ms, 1'000'000));
 }
 
 }  // namespace
@@ -257,8 +260,7 @@ void Terminal_Host::Drain_Reports() {
     Nanoseconds left = end - Now();
     if (left <= 0) return;
     pollfd fd{tty_in, POLLIN, 0};
-    timespec timeout = To_Timespec(left);
-    int r = ppoll(&fd, 1, &timeout, nullptr);
+    int r = poll(&fd, 1, Poll_Timeout(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0 || !(fd.revents & POLLIN)) return;
     char buffer[256];
@@ -309,9 +311,9 @@ void Terminal_Host::Write(const std::string& bytes) {
 }
 
 Nanoseconds Terminal_Host::Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<Nanoseconds>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void Terminal_Host::Present(const Frame& frame) {
@@ -423,7 +425,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
     switch (e.kind) {
       case Input_Event::Kind::Key:
 #ifdef TIOCLINUX
-        if (options_.family == Terminal_Family::Linux && e.special != Special_Key::None) {
+        if (options_.family == Terminal_Family::Linux && e.extended != Extended_Key::None) {
           // The console does not encode modifiers: ask it which are held.
           char state = 6;
           if (ioctl(tty_in, TIOCLINUX, &state) == 0) {
@@ -431,7 +433,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
             if (state & 1) mods |= Mod_Shift;
             if (state & 4) mods |= Mod_Ctrl;
             if (state & 8) mods |= Mod_Alt;
-            e.scan = Special_Key_Scan(e.special, mods);
+            e.scan = Extended_Key_Scan(e.extended, mods);
             if (e.scan == 0) continue;
           }
         }
@@ -474,8 +476,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       if (timeout < 0 || wait < timeout) timeout = wait;
     }
     pollfd fds[2] = {{wake_read, POLLIN, 0}, {eof_ ? -1 : tty_in, POLLIN, 0}};
-    timespec ts = To_Timespec(timeout);
-    int r = ppoll(fds, 2, timeout < 0 ? nullptr : &ts, nullptr);
+    int r = poll(fds, 2, Poll_Timeout(timeout));
     last_poll_ = Now();
     if (r > 0) {
       if (fds[0].revents & POLLIN) {
