@@ -30,20 +30,20 @@ inline Program_Result Run_Engine(Headless_Host& host, const std::function<void()
   });
 }
 
-struct Field_Spec {
+struct Field_Layout {
   std::uint8_t up, down, left, right, x, y;
   std::string mask;
 };
 
 // Builds a table the way the forms do, binding field I to Slots[I - 1].
-inline void Build_Form(const std::vector<Field_Spec>& fields, CountedString* slots,
+inline void Build_Form(const std::vector<Field_Layout>& fields, CountedString* slots,
                        std::uint8_t esc_exits = 1) {
   Create_Tables(1);
   Create_Fields(static_cast<std::uint8_t>(fields.size()));
   Set_Field_Colors(15, 1, 0, 7, 14, 4);
   Allow_Esc_Exit(esc_exits);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Field_Spec& f = fields[i];
+    const Field_Layout& f = fields[i];
     auto id = static_cast<std::uint8_t>(i + 1);
     Add_Field(id, f.up, f.down, f.left, f.right, f.x, f.y);
     Attach_String_Field(id, slots[i], CountedString(f.mask));
