@@ -1,18 +1,32 @@
 #include "shell/appgen.h"
 
+#include "fields/field_tables.h"
 #include "platform/runtime.h"
+#include "screen/keyboard.h"
+#include "screen/screen_manager.h"
+#include "screen/video.h"
+#include "shell/application_file.h"
+#include "shell/intro.h"
+#include "shell/menu.h"
+#include "shell/palette.h"
 
 namespace appgen {
 
-// Placeholder body until the shell lands: a blank screen that Esc ends.
 void Appgen_Main() {
   Console_Start();
-  Console_Clear();
-  Console_Goto(30, 12);
-  Console_Write("appgen: press Esc to leave");
-  while (Console_Read_Key() != 27) {
-  }
-  Program_Halt(0);
+  Init_Video();
+  Init_Keyboard();
+  Init_Screens();
+  Init_Field_Engine();
+
+  // The shell's own state, fresh for every run.
+  Reset_Palette();
+  Reset_Menu();
+  Application_File = Text_File{};
+
+  Start_Up_Shell();
+  Play_Intro();
+  Run_Menu();
 }
 
 }  // namespace appgen

@@ -1,0 +1,7 @@
+#include "shell/application_file.h"
+
+namespace appgen {
+
+Text_File Application_File;
+
+}  // namespace appgen

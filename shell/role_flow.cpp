@@ -1,0 +1,64 @@
+#include "shell/role_flow.h"
+
+#include "forms/forms.h"
+#include "platform/runtime.h"
+#include "screen/screen_manager.h"
+#include "shell/application_file.h"
+#include "shell/images/images.h"
+#include "shell/palette.h"
+#include "shell/screen_change.h"
+
+namespace appgen {
+
+const Role_Flow_Forms Application_Forms{Personal_Info_Form, Musician_Form, Artist_Form,
+                                        Coder_Form,         Other_Form,    Essay_Form};
+Role_Flow_Forms Flow_Forms = Application_Forms;
+
+namespace {
+
+constexpr std::uint16_t Screen_Fade_Delay = 10;
+
+[[noreturn]] void Role_Flow(Form_Procedure role_form) {
+  // A new application starts from an empty file.
+  Text_Create(Application_File);
+  Flow_Forms.personal_info();
+  role_form();
+  Flow_Forms.essay();
+  Show_Application_Info();
+  Finish_Application();
+}
+
+}  // namespace
+
+void Musician_Flow() {
+  Role_Flow(Flow_Forms.musician);
+}
+void Artist_Flow() {
+  Role_Flow(Flow_Forms.artist);
+}
+void Coder_Flow() {
+  Role_Flow(Flow_Forms.coder);
+}
+void Other_Flow() {
+  Role_Flow(Flow_Forms.other);
+}
+
+void Show_Application_Info() {
+  Change_Screen(Info_Screen, Screen_Fade_Delay);
+  Cursor_Off();
+  Console_Read_Line();  // "press enter."; what is typed is discarded
+}
+
+void Finish_Application() {
+  Cursor_Normal();
+  Fade_Out(Screen_Fade_Delay);
+  Console_Clear();  // rows 23-25 stay blank under the 22-row closing image
+  Text_Close(Application_File);
+  Put_Screen_Image(Thanks_Screen);
+  Fade_In(Screen_Fade_Delay);
+  Console_Set_Background(0);
+  Screen_Goto(1, 23);  // the command prompt follows below the closing text
+  Program_Halt(0);
+}
+
+}  // namespace appgen

@@ -1,0 +1,99 @@
+// Test helpers for the shell: a fresh temporary working directory per test,
+// whole runs of the program, and reading fade levels off recorded frames.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "platform/runtime.h"
+#include "shell/appgen.h"
+#include "shell/images/images.h"
+#include "shell/palette.h"
+#include "shell/role_flow.h"
+
+namespace appgen::test {
+
+// Runs every test in a fresh empty directory (the program writes
+// "xx-halv.app" into the current one) and puts the real forms back after.
+class Shell_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "appgen-shell-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::permissions(
+        dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    Flow_Forms = Application_Forms;
+    std::filesystem::current_path(home_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static Program_Result Run(Headless_Host& host) { return Run_Program(host, {}, Appgen_Main); }
+
+  static bool File_Exists() { return std::filesystem::exists("xx-halv.app"); }
+  static std::string File_Text() {
+    std::ifstream in("xx-halv.app", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void Write_File(const std::string& text) {
+    std::ofstream("xx-halv.app", std::ios::binary) << text;
+  }
+
+  std::filesystem::path home_;
+  std::filesystem::path dir_;
+};
+
+// The palette a machine starts with (the VGA's default), which the program
+// captures at start-up.
+inline Palette Start_Palette() {
+  Headless_Host host;
+  Pc pc(host, {});
+  return pc.Dac();
+}
+
+inline Palette Scaled(const Palette& palette, int level) {
+  Palette scaled{};
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    scaled[i] = static_cast<std::uint8_t>(level * palette[i] / 63);
+  return scaled;
+}
+
+// The fade level a DAC shows: 0-63, or -1 when it is no level of Palette.
+inline int Level_Of(const Palette& dac, const Palette& palette) {
+  for (int level = 0; level <= 63; ++level)
+    if (dac == Scaled(palette, level)) return level;
+  return -1;
+}
+
+// Where a fade step's wait ends when it starts at Time: the status register
+// shows the end of the next vertical retrace to a poll that began before it;
+// that read lasts until the register next changes, the start of the next
+// frame (the rest of the frame after the retrace is blank, with no change).
+inline Nanoseconds Retrace_Wait_End(Nanoseconds time) {
+  const Nanoseconds frame = Display_Timing::Frame;
+  const Nanoseconds retrace_end =
+      (Display_Timing::Retrace_First_Line + Display_Timing::Retrace_Lines) * Display_Timing::Line;
+  Nanoseconds start = time - time % frame;
+  return time % frame < retrace_end ? start + frame : start + 2 * frame;
+}
+
+// A screen image as the first Rows rows of a frame.
+inline bool Shows_Image(const Frame& frame, const ScreenImage& image) {
+  return std::equal(image.data, image.data + image.size, frame.cells.begin());
+}
+
+}  // namespace appgen::test
