@@ -130,6 +130,19 @@ TEST(EngineError, EveryFailureShowsItsMessageOnRow12AndExitsWithItsCode) {
          Create_Fields(3);
        },
        12, "Error 12 : Use Create_Tables before Activate_Table"},
+      {"Edit_Fields on a table without fields",
+       [] {
+         Create_Tables(1);
+         Edit_Fields(1);
+       },
+       3, "Error 3 : Field operation not allowed before before Create_Fields"},
+      {"Draw_All_Fields with a field never attached",
+       [] {
+         Create_Fields(1);
+         Add_Field(1, 1, 1, 1, 1, 10, 10);
+         Draw_All_Fields();
+       },
+       5, "Error 5 : cannot change fields, invalid target field ID: 1"},
       {"Edit_Fields with no table", [] { Edit_Fields(1); }, 12,
        "Error 12 : Use Create_Tables before Activate_Table"},
   };
