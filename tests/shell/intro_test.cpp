@@ -12,9 +12,11 @@
 namespace appgen {
 namespace {
 
+using test::Intro_Stages;
 using test::Level_Of;
 using test::Retrace_Wait_End;
 using test::Shell_Test;
+using test::Stage;
 using test::Start_Palette;
 using test::Text_At;
 
@@ -27,22 +29,6 @@ struct Shown {
 std::ostream& operator<<(std::ostream& out, const Shown& s) {
   return out << "{level " << s.level << " at " << s.time << "}";
 }
-
-// One fade (64 steps of Delay ms) or a pause.
-struct Stage {
-  enum Kind { Out, In, Pause } kind;
-  std::uint16_t ms;
-};
-
-// From start-up to the menu: the start-up fade, the three cards and the
-// menu's fade in.
-const Stage Intro_Stages[] = {
-    {Stage::Out, 30},                                         // start-up
-    {Stage::In, 50},  {Stage::Pause, 800}, {Stage::Out, 50},  // card 1
-    {Stage::In, 50},  {Stage::Pause, 800}, {Stage::Out, 50},  // card 2
-    {Stage::In, 50},  {Stage::Out, 50},                       // card 3
-    {Stage::In, 20},                                          // menu
-};
 
 // The palette changes the stages show from Time on, each at the moment its
 // step loads it (a step that loads the level already shown shows nothing
@@ -105,20 +91,7 @@ TEST_F(Shell_Test, IntroFadesEveryLevelWithItsDelayAndReachesTheMenuOnTime) {
 
   // The same total as a sum: 64 × (retrace wait + delay) over the fades,
   // plus the two pauses.
-  Nanoseconds t = 0, total = 0;
-  for (const Stage& stage : Intro_Stages) {
-    if (stage.kind == Stage::Pause) {
-      t += Milliseconds(stage.ms);
-      total += Milliseconds(stage.ms);
-      continue;
-    }
-    for (int step = 0; step < 64; ++step) {
-      Nanoseconds wait = Retrace_Wait_End(t) - t;
-      total += wait + Milliseconds(stage.ms);
-      t += wait + Milliseconds(stage.ms);
-    }
-  }
-  EXPECT_EQ(menu_time, total);
+  EXPECT_EQ(menu_time, test::Menu_Ready_Time());
 
   // The DAC at two levels of card 1's fade in: white and light grey.
   std::optional<Frame> level_1, level_32;
