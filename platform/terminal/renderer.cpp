@@ -310,13 +310,13 @@ void Screen_Renderer::Render_Notice(std::string& out) {
   cursor_visible_ = 0;
 }
 
-void Screen_Renderer::Leave(std::string& out) const {
+void Screen_Renderer::Leave(std::string& out, bool below_picture) const {
   out += "\x1b[0m";
   if (notice_shown_) {
     Append_Cup(out, 1, std::min(rows_, notice_last_row_ + 1));
   } else if (!picture_shown_) {
     // Nothing drawn: the cursor stays where it is.
-  } else if (last_cursor_visible_) {
+  } else if (last_cursor_visible_ && !below_picture) {
     Append_Cup(out, last_cursor_column_, last_cursor_row_);
   } else if (rows_ > Frame::Rows) {
     Append_Cup(out, 1, Frame::Rows + 1);

@@ -53,9 +53,10 @@ class Screen_Renderer {
   void Render(const Frame& frame, std::string& out);
   // Appends the bytes that leave the terminal as it was found, with the
   // cursor where the program's cursor stood if it was visible, otherwise at
-  // column 1 of the row below the picture (or the notice). Taking the
-  // terminal over again needs Invalidate(true).
-  void Leave(std::string& out) const;
+  // column 1 of the row below the picture (or the notice); always there with
+  // Below_Picture (a suspension, so the shell writes under the picture).
+  // Taking the terminal over again needs Invalidate(true).
+  void Leave(std::string& out, bool below_picture = false) const;
 
  private:
   struct Look {

@@ -232,11 +232,11 @@ void Terminal_Host::Take_Over() {
   terminal_taken = 1;
 }
 
-void Terminal_Host::Hand_Back(bool drain) {
+void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   if (!active_) return;
   terminal_taken = 0;
   std::string out(Modes_Off);
-  renderer_.Leave(out);
+  renderer_.Leave(out, below_picture);
   Write(out);
   if (drain) Drain_Reports();
   tcsetattr(tty_in, TCSADRAIN, &saved_);
@@ -332,8 +332,7 @@ void Terminal_Host::Tone(unsigned hz) {
 }
 
 void Terminal_Host::Suspend() {
-  Hand_Back(false);
-  Update_Emergency_Restore();
+  Hand_Back(true, true);
   struct sigaction action {
   }, ours{};
   action.sa_handler = SIG_DFL;

@@ -67,7 +67,7 @@ class Terminal_Host final : public Host {
   bool Deliver_Mouse(const Input_Event& event, Input_Sink& sink);
   void Check_Signals();
   void Take_Over();
-  void Hand_Back(bool drain);
+  void Hand_Back(bool drain, bool below_picture = false);
   void Suspend();
   void Update_Size();
   void Write(const std::string& bytes);

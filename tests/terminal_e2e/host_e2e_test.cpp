@@ -1,0 +1,282 @@
+// The terminal host end to end: this test program re-runs itself with
+// --scripted-body inside a tmux pane (or on a pty) and drives it from outside.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal_e2e/tmux_session.h"
+
+namespace appgen::test {
+namespace {
+
+#define REQUIRE_TMUX() \
+  if (!Tmux_Session::Available()) GTEST_SKIP() << "tmux is not installed"
+
+// The pane runs the program between two readings of the terminal's modes and
+// then stays open for the checks.
+std::string Pane_Command(const Scratch_Dir& dir, const std::string& program) {
+  const std::string d = Quote(dir.path);
+  return "stty -g > " + d + "/before; " + program + "; echo $? > " + d + "/status; stty -g > " + d +
+         "/after; sleep 600";
+}
+
+std::string Scripted(const Scratch_Dir& dir, const std::string& env = "COLORTERM=truecolor") {
+  return "env " + env + " " + Quote(Self_Path()) + " --scripted-body " + Quote(dir.path);
+}
+
+struct Scripted_Run {
+  Scripted_Run(int columns = 100, int rows = 30, const std::string& env = "COLORTERM=truecolor")
+      : tmux(columns, rows, Pane_Command(dir, Scripted(dir, env))) {}
+
+  bool Ready() {
+    return Wait_For([&] { return Read_File(dir.File("log")).find("ready") != std::string::npos; });
+  }
+  pid_t Pid() { return static_cast<pid_t>(std::stol(Read_File(dir.File("pid")))); }
+  // The log lines after "ready": keys ("k…", "x…") or, with Mouse, the mouse's ("m…").
+  std::vector<std::string> Log(bool mouse = false) {
+    std::vector<std::string> lines;
+    std::stringstream s(Read_File(dir.File("log")));
+    bool started = false;
+    for (std::string line; std::getline(s, line);) {
+      if (started && (line[0] == 'm') == mouse) lines.push_back(line);
+      started = started || line == "ready";
+    }
+    return lines;
+  }
+  bool Logged(std::size_t count, bool mouse = false) {
+    return Wait_For([&] { return Log(mouse).size() >= count; });
+  }
+  // Waits for the program's end; its exit status as the shell reports it.
+  std::string Status() {
+    Wait_For([&] { return !Read_File(dir.File("after")).empty(); });
+    std::string status = Read_File(dir.File("status"));
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
+  }
+  void Expect_Terminal_Handed_Back() {
+    EXPECT_FALSE(Read_File(dir.File("before")).empty());
+    EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
+    EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
+  }
+
+  Scratch_Dir dir;
+  Tmux_Session tmux;
+};
+
+TEST(TerminalHost, ShowsThePictureAndDeliversKeys) {
+  REQUIRE_TMUX();
+  Scripted_Run run;
+  ASSERT_TRUE(run.Ready());
+  ASSERT_TRUE(Wait_For([&] { return run.tmux.Capture().find("E2E PICTURE") == 0; }));
+
+  std::vector<std::string> lines = run.tmux.Capture_Lines(true);
+  ASSERT_GE(lines.size(), 25u);
+  EXPECT_NE(lines[0].find("38;2;255;255;85"), std::string::npos) << lines[0];  // yellow
+  EXPECT_NE(lines[0].find("48;2;0;0;170"), std::string::npos) << lines[0];     // on blue
+  EXPECT_NE(lines[1].find("48;2;170;0;0"), std::string::npos) << lines[1];     // red
+  lines = run.tmux.Capture_Lines();
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(' ')), "↕¶↔⌂░█←•");
+  EXPECT_EQ(lines[24].substr(0, 1), "Z");
+  EXPECT_EQ(run.tmux.Display("#{cursor_x},#{cursor_y} #{cursor_flag} #{mouse_any_flag}"),
+            "4,9 1 1");
+
+  run.tmux.Keys(
+      "Up F1 F10 Home End PPage NPage IC DC BSpace Enter Tab BTab M-e M-d C-Left "
+      "C-Right F12 S-F3 C-F5 M-F2 M-1 a");
+  const std::vector<std::string> expected = {
+      "x72", "x59", "x68", "x71",  "x79",  "x73",  "x81", "x82", "x83",  "k8",   "k13", "k9",
+      "x15", "x18", "x32", "x115", "x116", "x134", "x86", "x98", "x105", "x120", "k97"};
+  ASSERT_TRUE(run.Logged(expected.size()));
+  EXPECT_EQ(run.Log(), expected);
+
+  // Esc alone; a non-ASCII character (refused, nothing arrives); a paste.
+  run.tmux.Keys("Escape");
+  ASSERT_TRUE(run.Logged(expected.size() + 1));
+  run.tmux.Literal("é");
+  run.tmux.Literal("\x1b[200~yo\r\n\x1b[201~");
+  ASSERT_TRUE(run.Logged(expected.size() + 4));
+  std::vector<std::string> log = run.Log();
+  EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(expected.size()), log.end()),
+            (std::vector<std::string>{"k27", "k121", "k111", "k13"}));
+
+  run.tmux.Keys("q");
+  EXPECT_EQ(run.Status(), "0");
+  run.Expect_Terminal_Handed_Back();
+  // The program's cursor was visible: the terminal's cursor stays there.
+  EXPECT_EQ(run.tmux.Display("#{cursor_x},#{cursor_y}"), "4,9");
+}
+
+TEST(TerminalHost, MouseReportsMoveTheDriversPointer) {
+  REQUIRE_TMUX();
+  Scripted_Run run;
+  ASSERT_TRUE(run.Ready());
+  ASSERT_TRUE(run.Logged(1, true));
+  EXPECT_EQ(run.Log(true)[0], "m320,100,0");  // after the driver's reset
+  run.tmux.Literal("\x1b[<35;10;5M");         // where the pointer is: no move yet
+  run.tmux.Literal("\x1b[<35;13;7M");         // 3 columns right, 2 rows down
+  ASSERT_TRUE(run.Logged(2, true));
+  run.tmux.Literal("\x1b[<0;13;7M");
+  ASSERT_TRUE(run.Logged(3, true));
+  run.tmux.Literal("\x1b[<0;13;7m");
+  ASSERT_TRUE(run.Logged(4, true));
+  EXPECT_EQ(run.Log(true),
+            (std::vector<std::string>{"m320,100,0", "m344,116,0", "m344,116,1", "m344,116,0"}));
+  run.tmux.Keys("q");
+  EXPECT_EQ(run.Status(), "0");
+}
+
+TEST(TerminalHost, TerminationHandsTheTerminalBack) {
+  REQUIRE_TMUX();
+  {
+    Scripted_Run run;
+    ASSERT_TRUE(run.Ready());
+    kill(run.Pid(), SIGTERM);
+    EXPECT_EQ(run.Status(), "143");
+    run.Expect_Terminal_Handed_Back();
+  }
+  {
+    Scripted_Run run;
+    ASSERT_TRUE(run.Ready());
+    run.tmux.Keys("h");  // cursor hidden: left at column 1 below the picture
+    ASSERT_TRUE(run.Logged(1));
+    run.tmux.Keys("C-c");
+    EXPECT_EQ(run.Status(), "130");
+    run.Expect_Terminal_Handed_Back();
+    EXPECT_EQ(run.tmux.Capture().find("E2E PICTURE"), 0u);  // the last picture stays
+    EXPECT_EQ(run.tmux.Display("#{cursor_x},#{cursor_y}"), "0,25");
+  }
+  {
+    Scripted_Run run;
+    ASSERT_TRUE(run.Ready());
+    kill(run.Pid(), SIGHUP);
+    EXPECT_EQ(run.Status(), "129");
+    run.Expect_Terminal_Handed_Back();
+  }
+}
+
+TEST(TerminalHost, SuspendHandsBackAndResumeRedraws) {
+  REQUIRE_TMUX();
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  // A shell with job control, as a user has it.
+  Scratch_Dir dir;
+  Tmux_Session tmux(100, 30, "env PS1='$ ' bash --norc --noprofile -i");
+  const std::string d = Quote(dir.path);
+  tmux.Literal("( stty -g > " + d + "/before; env COLORTERM=truecolor " + Quote(Self_Path()) +
+               " --scripted-body " + d + "; echo $? > " + d + "/status; stty -g > " + d +
+               "/after )");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }));
+  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("pid")).empty(); }));
+  pid_t pid = static_cast<pid_t>(std::stol(Read_File(dir.File("pid"))));
+
+  tmux.Keys("C-z");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("Stopped") != std::string::npos; }));
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{cursor_flag}"), "01");
+  // The shell's report comes below the picture, which stays whole.
+  std::vector<std::string> stopped = tmux.Capture_Lines();
+  EXPECT_EQ(stopped[0].substr(0, 11), "E2E PICTURE");
+  EXPECT_EQ(stopped[24].substr(0, 1), "Z");
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(stopped[row].find("Stopped"), std::string::npos) << tmux.Capture();
+
+  tmux.Literal("fg");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) != 'T'; }));
+  ASSERT_TRUE(Wait_For([&] {
+    std::string screen = tmux.Capture();
+    return screen.find("E2E PICTURE") == 0 && screen.find("Stopped") == std::string::npos;
+  }));
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}"), "1");
+  tmux.Keys("q");
+  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("after")).empty(); }));
+  EXPECT_EQ(Read_File(dir.File("status")), "0\n");
+  EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
+}
+
+TEST(TerminalHost, SmallTerminalShowsANoticeUntilResized) {
+  REQUIRE_TMUX();
+  Scripted_Run run(60, 20);
+  ASSERT_TRUE(run.Ready());
+  ASSERT_TRUE(Wait_For([&] {
+    return run.tmux.Capture().find(
+               "appgen needs a terminal of at least 80×25; this one is 60×20") != std::string::npos;
+  }));
+  run.tmux.Run("resize-window -x 85 -y 26");
+  ASSERT_TRUE(Wait_For([&] { return run.tmux.Capture().find("E2E PICTURE") == 0; }));
+  EXPECT_EQ(run.tmux.Capture().find("appgen needs"), std::string::npos);
+  run.tmux.Keys("q");
+  EXPECT_EQ(run.Status(), "0");
+}
+
+TEST(TerminalHost, SixteenColoursWithoutTrueColour) {
+  REQUIRE_TMUX();
+  Scripted_Run run(100, 30, "COLORTERM= TERM=xterm");
+  ASSERT_TRUE(run.Ready());
+  ASSERT_TRUE(Wait_For([&] { return run.tmux.Capture().find("E2E PICTURE") == 0; }));
+  std::string first = run.tmux.Capture_Lines(true)[0];
+  EXPECT_NE(first.find("93m"), std::string::npos) << first;  // bright yellow
+  EXPECT_NE(first.find("44m"), std::string::npos) << first;  // on blue
+  EXPECT_EQ(first.find("38;2"), std::string::npos) << first;
+  run.tmux.Keys("q");
+  EXPECT_EQ(run.Status(), "0");
+}
+
+// The end of the terminal's input is a failed console read: run-time error
+// 100, the terminal handed back, no spinning.
+TEST(TerminalHost, EndOfInputIsRunTimeError100) {
+  Scratch_Dir dir;
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    // The pty is not made the controlling terminal: closing it gives EIO, not SIGHUP.
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(err_pipe[1], 2);
+    close(master);
+    std::string self = Self_Path();
+    execl(self.c_str(), self.c_str(), "--scripted-body", dir.path.c_str(), nullptr);
+    _exit(127);
+  }
+  close(slave);
+  close(err_pipe[1]);
+  std::string shown;
+  ASSERT_TRUE(Wait_For([&] {
+    char buffer[4096];
+    pollfd fd{master, POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    return shown.find("E2E PICTURE") != std::string::npos;
+  }));
+  close(master);
+  int status = 0;
+  ASSERT_TRUE(Wait_For([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 100);
+  char buffer[512] = {};
+  ssize_t n = read(err_pipe[0], buffer, sizeof buffer - 1);
+  close(err_pipe[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)
+                .rfind("Runtime error 100 at ", 0),
+            0u)
+      << buffer;
+}
+
+}  // namespace
+}  // namespace appgen::test
