@@ -1,0 +1,38 @@
+// The application file's sections: each form redraws itself as a frame of
+// 79-column CP437 lines, then moves the cursor back up into the frame with
+// ECMA-48 sequences and writes every answer into its bracket.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "forms/answers.h"
+#include "platform/runtime.h"
+
+namespace appgen {
+
+// One placement step: cursor up Up lines (0: none), right Right columns, the
+// slot's characters and the line end; a step without a slot is an empty line.
+struct Placement {
+  std::uint8_t up;
+  std::uint8_t right;
+  CountedString Answers::*slot;
+};
+
+struct Section_Layout {
+  bool clears_screen;                  // ESC[2J ESC[0m first (the first section)
+  std::span<const char* const> texts;  // frame lines but the last, from column 3
+  std::span<const Placement> steps;
+  bool resets_colours;  // ESC[0m last (the last section)
+};
+
+// The frame line Index (from 0) of a frame whose texts are Texts: the border
+// (B0, B1, B2, then DB) at both ends, a blank, the text padded to 76 columns.
+CountedString Frame_Line(std::span<const char* const> texts, int index);
+// The frame's last line: DB, 77 × DC, DB.
+CountedString Frame_Bottom();
+
+// Appends a section to File, with the I/O check after every write.
+void Write_Section(Text_File& file, const Section_Layout& layout, const Answers& answers);
+
+}  // namespace appgen
