@@ -1,33 +1,332 @@
-// Placeholder forms until the field forms are built: each shows its screen
-// with the usual fades and returns without fields or a file section.
+// The six forms: each shows its screen, lets the applicant fill in one table
+// of fields lying over the screen's brackets, and appends its section to the
+// application file.
 #include "forms/forms.h"
 
+#include <array>
+#include <span>
+
+#include "fields/field_editor.h"
+#include "fields/field_tables.h"
+#include "forms/answers.h"
+#include "forms/section_writer.h"
+#include "platform/runtime.h"
+#include "screen/screen_manager.h"
+#include "shell/application_file.h"
 #include "shell/images/images.h"
 #include "shell/screen_change.h"
 
 namespace appgen {
 
 namespace {
-constexpr std::uint16_t Form_Fade_Delay = 10;
+
+// A field of a form; its neighbours are the previous and next field in a ring.
+struct Field_Spec {
+  std::uint8_t x, y;
+  const char* mask;
+  CountedString Answers::*slot;
+};
+
+// A mask of N input positions that take any printable character.
+template <int N>
+struct Stars {
+  char text[N + 1] = {};
+  constexpr Stars() {
+    for (int i = 0; i < N; ++i) text[i] = '*';
+  }
+};
+template <int N>
+constexpr Stars<N> Stars_Of{};
+
+constexpr const char* Date_Mask = "##/##/##";
+constexpr const char* Phone_Mask = "###-###-####";
+
+constexpr Field_Spec Personal_Info_Fields[] = {
+    {12, 17, Stars_Of<26>.text, &Answers::Handle},
+    {15, 18, Stars_Of<23>.text, &Answers::Full_Name},
+    {19, 19, Date_Mask, &Answers::Birth_Date},
+    {13, 20, Stars_Of<25>.text, &Answers::Address_1},
+    {13, 21, Stars_Of<25>.text, &Answers::Address_2},
+    {13, 22, Stars_Of<25>.text, &Answers::Country},
+    {15, 23, Stars_Of<23>.text, &Answers::Time_Zone},
+    {54, 17, Phone_Mask, &Answers::Voice_Phone},
+    {53, 18, Phone_Mask, &Answers::Data_Phone},
+    {56, 19, Stars_Of<22>.text, &Answers::Email_Address},
+    {41, 21, Stars_Of<37>.text, &Answers::How_Often},
+    {41, 23, Stars_Of<37>.text, &Answers::Voice_Hours},
+};
+
+constexpr Field_Spec Musician_Fields[] = {
+    {4, 18, Stars_Of<34>.text, &Answers::Tracker},
+    {4, 20, Stars_Of<34>.text, &Answers::Formats},
+    {4, 23, Stars_Of<34>.text, &Answers::Net_Trouble},
+    {41, 18, Stars_Of<37>.text, &Answers::How_Often},
+    {41, 20, Stars_Of<37>.text, &Answers::Song_Size},
+    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
+    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+};
+
+constexpr Field_Spec Artist_Fields[] = {
+    {41, 18, Stars_Of<37>.text, &Answers::Mediums},
+    {41, 20, Stars_Of<37>.text, &Answers::How_Often},
+    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
+    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+};
+
+constexpr Field_Spec Coder_Fields[] = {
+    {4, 18, Stars_Of<34>.text, &Answers::Language},
+    {4, 20, Stars_Of<34>.text, &Answers::Coded_Before},
+    {4, 22, Stars_Of<34>.text, &Answers::For_Group_1},
+    {4, 23, Stars_Of<34>.text, &Answers::For_Group_2},
+    {57, 20, Stars_Of<21>.text, &Answers::Source_Consent},
+    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
+    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+};
+
+constexpr Field_Spec Other_Fields[] = {
+    {4, 18, Stars_Of<34>.text, &Answers::For_Group_1},
+    {4, 19, Stars_Of<34>.text, &Answers::For_Group_2},
+    {4, 20, Stars_Of<34>.text, &Answers::For_Group_3},
+    {4, 21, Stars_Of<34>.text, &Answers::For_Group_4},
+    {4, 22, Stars_Of<34>.text, &Answers::For_Group_5},
+    {4, 23, Stars_Of<34>.text, &Answers::For_Group_6},
+    {41, 18, Stars_Of<37>.text, &Answers::Why_Join_1},
+    {41, 19, Stars_Of<37>.text, &Answers::Why_Join_2},
+    {41, 20, Stars_Of<37>.text, &Answers::Why_Join_3},
+    {41, 21, Stars_Of<37>.text, &Answers::Why_Join_4},
+    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_5},
+    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_6},
+};
+
+constexpr Field_Spec Essay_Fields[] = {
+    {3, 18, Stars_Of<76>.text, &Answers::Essay_1}, {3, 19, Stars_Of<76>.text, &Answers::Essay_2},
+    {3, 20, Stars_Of<76>.text, &Answers::Essay_3}, {3, 21, Stars_Of<76>.text, &Answers::Essay_4},
+    {3, 22, Stars_Of<76>.text, &Answers::Essay_5}, {3, 23, Stars_Of<76>.text, &Answers::Essay_6},
+};
+
+// The sections of the application file: frame texts from column 3 (the
+// bottom line of each frame is all half blocks) and the placement steps.
+// These texts differ in places from the screens ("ST3.2)?", "S3M)" without a
+// question mark, brackets one dot shorter): the file keeps them as they are.
+constexpr const char* Personal_Info_Frame[] = {
+    "personal info",
+    "",
+    "Handle: [.........................] Voice Phone: [...-...-....]",
+    "Full Name: [......................] Data Phone: [...-...-....]",
+    "Date of Birth: [../../..]           Email address: [......................]",
+    "Address: [........................] How frequently do you check your email?",
+    "         [........................] [.....................................]",
+    "Country: [........................] When can you be reached by voice phone?",
+    "Time Zone: [......................] [.....................................]"};
+
+constexpr Placement Personal_Info_Placement[] = {{8, 11, &Answers::Handle},
+                                                 {0, 14, &Answers::Full_Name},
+                                                 {0, 18, &Answers::Birth_Date},
+                                                 {0, 12, &Answers::Address_1},
+                                                 {0, 12, &Answers::Address_2},
+                                                 {0, 12, &Answers::Country},
+                                                 {0, 14, &Answers::Time_Zone},
+                                                 {7, 52, &Answers::Voice_Phone},
+                                                 {0, 51, &Answers::Data_Phone},
+                                                 {0, 54, &Answers::Email_Address},
+                                                 {0, 0, nullptr},
+                                                 {0, 39, &Answers::How_Often},
+                                                 {0, 0, nullptr},
+                                                 {0, 39, &Answers::Voice_Hours},
+                                                 {0, 0, nullptr},
+                                                 {0, 0, nullptr}};
+
+constexpr const char* Musician_Frame[] = {
+    "musician application",
+    "",
+    "Which tracker do you use(ie,ST3.2)? How often do you write music?",
+    "[.................................] [.....................................]",
+    "What formats do you use(ie,MOD,S3M) What is the average size of your songs?",
+    "[.................................] [.....................................]",
+    "Do you have a problem getting your  Briefly summarize why you want to join.",
+    "music to me through the internet?   [.....................................]",
+    "[.................................] [.....................................]"};
+
+constexpr Placement Musician_Placement[] = {{7, 3, &Answers::Tracker},
+                                            {0, 0, nullptr},
+                                            {0, 3, &Answers::Formats},
+                                            {0, 0, nullptr},
+                                            {0, 0, nullptr},
+                                            {0, 3, &Answers::Net_Trouble},
+                                            {6, 39, &Answers::How_Often},
+                                            {0, 0, nullptr},
+                                            {0, 39, &Answers::Song_Size},
+                                            {0, 0, nullptr},
+                                            {0, 39, &Answers::Why_Join_1},
+                                            {0, 39, &Answers::Why_Join_2},
+                                            {0, 0, nullptr},
+                                            {0, 0, nullptr}};
+
+constexpr const char* Artist_Frame[] = {
+    "artist application",
+    "",
+    "Note: We do not indivisually release What mediums can you draw in?",
+    "artwork. The purpose of an artist in [....................................]",
+    "this group is to do artwork that can How often can you draw for the group?",
+    "be used in info files, programs, WWW [....................................]",
+    "sites, and other places relating to  Briefly summarize why you want to join",
+    "this group. This is a music produc-  [....................................]",
+    "tion group, not an art group.        [....................................]"};
+
+constexpr Placement Artist_Placement[] = {{7, 40, &Answers::Mediums},
+                                          {0, 0, nullptr},
+                                          {0, 40, &Answers::How_Often},
+                                          {0, 0, nullptr},
+                                          {0, 40, &Answers::Why_Join_1},
+                                          {0, 40, &Answers::Why_Join_2},
+                                          {0, 0, nullptr},
+                                          {0, 0, nullptr}};
+
+constexpr const char* Coder_Frame[] = {
+    "coder application",
+    "",
+    "What language do you code in?        Will you be willing to give out a",
+    "[..................................] copy of the source code(s) to the group",
+    "What have you previously coded?      coordinator? It will not be given out",
+    "[..................................] to anyone else. [....................]",
+    "What can you code for the group?     Briefly summarize why you want to join",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]"};
+
+constexpr Placement Coder_Placement[] = {{7, 3, &Answers::Language},
+                                         {0, 0, nullptr},
+                                         {0, 3, &Answers::Coded_Before},
+                                         {0, 0, nullptr},
+                                         {0, 3, &Answers::For_Group_1},
+                                         {0, 3, &Answers::For_Group_2},
+                                         {4, 56, &Answers::Source_Consent},
+                                         {0, 0, nullptr},
+                                         {0, 40, &Answers::Why_Join_1},
+                                         {0, 40, &Answers::Why_Join_2},
+                                         {0, 0, nullptr},
+                                         {0, 0, nullptr}};
+
+constexpr const char* Other_Frame[] = {
+    "other application",
+    "",
+    "What can you do for the group?       Why do you want to join?",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]"};
+
+constexpr Placement Other_Placement[] = {{7, 3, &Answers::For_Group_1},
+                                         {0, 3, &Answers::For_Group_2},
+                                         {0, 3, &Answers::For_Group_3},
+                                         {0, 3, &Answers::For_Group_4},
+                                         {0, 3, &Answers::For_Group_5},
+                                         {0, 3, &Answers::For_Group_6},
+                                         {6, 40, &Answers::Why_Join_1},
+                                         {0, 40, &Answers::Why_Join_2},
+                                         {0, 40, &Answers::Why_Join_3},
+                                         {0, 40, &Answers::Why_Join_4},
+                                         {0, 40, &Answers::Why_Join_5},
+                                         {0, 40, &Answers::Why_Join_6},
+                                         {0, 0, nullptr},
+                                         {0, 0, nullptr}};
+
+constexpr const char* Essay_Frame[] = {"personal essay", "", "", "", "", "", "", ""};
+
+constexpr Placement Essay_Placement[] = {{7, 2, &Answers::Essay_1}, {0, 2, &Answers::Essay_2},
+                                         {0, 2, &Answers::Essay_3}, {0, 2, &Answers::Essay_4},
+                                         {0, 2, &Answers::Essay_5}, {0, 2, &Answers::Essay_6},
+                                         {0, 0, nullptr},           {0, 0, nullptr}};
+
+struct Form {
+  const ScreenImage& image;
+  std::span<const Field_Spec> fields;
+  Section_Layout section;
+};
+
+// Steps of the essay form between its fade-in and its field table: the
+// applicant reads the instructions, presses Enter, and the instructions make
+// way for the fields.
+void Essay_Instructions() {
+  Cursor_Off();
+  Console_Read_Line();
+  for (std::uint8_t row = 18; row <= 23; ++row) {
+    Screen_Goto(3, row);
+    Console_Write(String_Fill(' ', 75));
+  }
+  Screen_Goto(32, 25);
+  Console_Write("Press F10 to save");
+  Cursor_Normal();
+}
+
+void Run_Form(const Form& form, void (*before_fields)()) {
+  Change_Screen(form.image, 10);
+  if (before_fields) before_fields();
+
+  auto count = static_cast<std::uint8_t>(form.fields.size());
+  Create_Tables(1);
+  Create_Fields(count);
+  Set_Field_Colors(Form_Colors.Current_Fore, Form_Colors.Current_Back, Form_Colors.Normal_Fore,
+                   Form_Colors.Normal_Back, Form_Colors.Message_Fore, Form_Colors.Message_Back);
+  Allow_Esc_Exit(1);
+  for (std::uint8_t id = 1; id <= count; ++id) {
+    const Field_Spec& field = form.fields[id - 1];
+    std::uint8_t previous = id == 1 ? count : id - 1;
+    std::uint8_t next = id == count ? 1 : id + 1;
+    Add_Field(id, previous, next, previous, next, field.x, field.y);
+    Attach_String_Field(id, Application_Answers.*field.slot, field.mask);
+  }
+  Edit_Fields(1);
+  Write_Section(Application_File, form.section, Application_Answers);
+}
+
+void Finish_Form() {
+  Dispose_fields();
+  Release_Tables();
+}
+
+void Set_Form_Colors() {
+  Form_Colors = Colors{15, 0, 15, 0, 7, 0};
+}
+
 }  // namespace
 
 void Personal_Info_Form() {
-  Change_Screen(Personal_Info_Screen, Form_Fade_Delay);
+  Run_Form({Personal_Info_Screen,
+            Personal_Info_Fields,
+            {true, Personal_Info_Frame, Personal_Info_Placement, false}},
+           Set_Form_Colors);
+  // The role forms ask their own how-often question into the same slot.
+  Application_Answers.How_Often = CountedString();
+  Finish_Form();
 }
+
 void Musician_Form() {
-  Change_Screen(Musician_Screen, Form_Fade_Delay);
+  Run_Form({Musician_Screen, Musician_Fields, {false, Musician_Frame, Musician_Placement, false}},
+           nullptr);
+  Finish_Form();
 }
+
 void Artist_Form() {
-  Change_Screen(Artist_Screen, Form_Fade_Delay);
+  Run_Form({Artist_Screen, Artist_Fields, {false, Artist_Frame, Artist_Placement, false}}, nullptr);
+  Finish_Form();
 }
+
 void Coder_Form() {
-  Change_Screen(Coder_Screen, Form_Fade_Delay);
+  Run_Form({Coder_Screen, Coder_Fields, {false, Coder_Frame, Coder_Placement, false}}, nullptr);
+  Finish_Form();
 }
+
 void Other_Form() {
-  Change_Screen(Other_Screen, Form_Fade_Delay);
+  Run_Form({Other_Screen, Other_Fields, {false, Other_Frame, Other_Placement, false}}, nullptr);
+  Finish_Form();
 }
+
 void Essay_Form() {
-  Change_Screen(Essay_Screen, Form_Fade_Delay);
+  Run_Form({Essay_Screen, Essay_Fields, {false, Essay_Frame, Essay_Placement, true}},
+           Essay_Instructions);
+  Finish_Form();
 }
 
 }  // namespace appgen

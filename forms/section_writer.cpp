@@ -20,7 +20,9 @@ CountedString Frame_Line(std::span<const char* const> texts, int index) {
   return CountedString(std::string{border, ' '} + text + border);
 }
 
-CountedString Frame_Bottom() { return CountedString("\xDB") + String_Fill(0xDC, 77) + CountedString("\xDB"); }
+CountedString Frame_Bottom() {
+  return CountedString("\xDB") + String_Fill(0xDC, 77) + CountedString("\xDB");
+}
 
 void Write_Section(Text_File& file, const Section_Layout& layout, const Answers& answers) {
   if (layout.clears_screen) {

@@ -19,6 +19,7 @@ class CountedString {
   // Implicit so that literals can stand wherever a CountedString is taken.
   constexpr CountedString(const char* text) { Assign(std::string_view(text)); }
   constexpr CountedString(std::string_view text) { Assign(text); }
+  CountedString(const std::string& text) { Assign(text); }
 
   constexpr int Length() const { return length_; }
   constexpr bool Empty() const { return length_ == 0; }

@@ -1,6 +1,7 @@
 #include "shell/appgen.h"
 
 #include "fields/field_tables.h"
+#include "forms/answers.h"
 #include "platform/runtime.h"
 #include "screen/keyboard.h"
 #include "screen/screen_manager.h"
@@ -18,6 +19,7 @@ void Appgen_Main() {
   Init_Keyboard();
   Init_Screens();
   Init_Field_Engine();
+  Reset_Application_Answers();
 
   // The shell's own state, fresh for every run.
   Reset_Palette();

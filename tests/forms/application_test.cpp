@@ -1,5 +1,6 @@
 // Whole-program runs on the headless host: keys in; screen, application file
 // and exit status out.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <string>
@@ -34,7 +34,9 @@ struct Step {
   std::string answer;
   bool empty_line = false;
 };
-Step Empty() { return {0, 0, "", true}; }
+Step Empty() {
+  return {0, 0, "", true};
+}
 
 std::string Frame_Lines(const std::vector<std::string>& texts) {
   std::string out;
@@ -62,17 +64,19 @@ std::string Steps(const std::vector<Step>& steps) {
   return out;
 }
 
-const std::string Dots_Row = "[..................................] [....................................]";
+const std::string Dots_Row =
+    "[..................................] [....................................]";
 
 std::string Personal_Section(const Answers& a) {
   std::string file = "\x1B[2J\x1B[0m\r\n";
-  file += Frame_Lines({"personal info", "", "Handle: [.........................] Voice Phone: [...-...-....]",
-                       "Full Name: [......................] Data Phone: [...-...-....]",
-                       "Date of Birth: [../../..]           Email address: [......................]",
-                       "Address: [........................] How frequently do you check your email?",
-                       "         [........................] [.....................................]",
-                       "Country: [........................] When can you be reached by voice phone?",
-                       "Time Zone: [......................] [.....................................]"});
+  file += Frame_Lines(
+      {"personal info", "", "Handle: [.........................] Voice Phone: [...-...-....]",
+       "Full Name: [......................] Data Phone: [...-...-....]",
+       "Date of Birth: [../../..]           Email address: [......................]",
+       "Address: [........................] How frequently do you check your email?",
+       "         [........................] [.....................................]",
+       "Country: [........................] When can you be reached by voice phone?",
+       "Time Zone: [......................] [.....................................]"});
   file += Steps({{8, 11, a.Handle.Text()},
                  {0, 14, a.Full_Name.Text()},
                  {0, 18, a.Birth_Date.Text()},
@@ -96,14 +100,15 @@ std::string Role_Section(Role role, const Answers& a) {
   std::string file;
   switch (role) {
     case Role::Musician:
-      file += Frame_Lines({"musician application", "",
-                           "Which tracker do you use(ie,ST3.2)? How often do you write music?",
-                           "[.................................] [.....................................]",
-                           "What formats do you use(ie,MOD,S3M) What is the average size of your songs?",
-                           "[.................................] [.....................................]",
-                           "Do you have a problem getting your  Briefly summarize why you want to join.",
-                           "music to me through the internet?   [.....................................]",
-                           "[.................................] [.....................................]"});
+      file += Frame_Lines(
+          {"musician application", "",
+           "Which tracker do you use(ie,ST3.2)? How often do you write music?",
+           "[.................................] [.....................................]",
+           "What formats do you use(ie,MOD,S3M) What is the average size of your songs?",
+           "[.................................] [.....................................]",
+           "Do you have a problem getting your  Briefly summarize why you want to join.",
+           "music to me through the internet?   [.....................................]",
+           "[.................................] [.....................................]"});
       file += Steps({{7, 3, a.Tracker.Text()},
                      Empty(),
                      {0, 3, a.Formats.Text()},
@@ -120,14 +125,15 @@ std::string Role_Section(Role role, const Answers& a) {
                      Empty()});
       break;
     case Role::Artist:
-      file += Frame_Lines({"artist application", "",
-                           "Note: We do not indivisually release What mediums can you draw in?",
-                           "artwork. The purpose of an artist in [....................................]",
-                           "this group is to do artwork that can How often can you draw for the group?",
-                           "be used in info files, programs, WWW [....................................]",
-                           "sites, and other places relating to  Briefly summarize why you want to join",
-                           "this group. This is a music produc-  [....................................]",
-                           "tion group, not an art group.        [....................................]"});
+      file += Frame_Lines(
+          {"artist application", "",
+           "Note: We do not indivisually release What mediums can you draw in?",
+           "artwork. The purpose of an artist in [....................................]",
+           "this group is to do artwork that can How often can you draw for the group?",
+           "be used in info files, programs, WWW [....................................]",
+           "sites, and other places relating to  Briefly summarize why you want to join",
+           "this group. This is a music produc-  [....................................]",
+           "tion group, not an art group.        [....................................]"});
       file += Steps({{7, 40, a.Mediums.Text()},
                      Empty(),
                      {0, 40, a.How_Often.Text()},
@@ -138,14 +144,15 @@ std::string Role_Section(Role role, const Answers& a) {
                      Empty()});
       break;
     case Role::Coder:
-      file += Frame_Lines({"coder application", "",
-                           "What language do you code in?        Will you be willing to give out a",
-                           "[..................................] copy of the source code(s) to the group",
-                           "What have you previously coded?      coordinator? It will not be given out",
-                           "[..................................] to anyone else. [....................]",
-                           "What can you code for the group?     Briefly summarize why you want to join",
-                           "[..................................] [....................................]",
-                           "[..................................] [....................................]"});
+      file += Frame_Lines(
+          {"coder application", "",
+           "What language do you code in?        Will you be willing to give out a",
+           "[..................................] copy of the source code(s) to the group",
+           "What have you previously coded?      coordinator? It will not be given out",
+           "[..................................] to anyone else. [....................]",
+           "What can you code for the group?     Briefly summarize why you want to join",
+           "[..................................] [....................................]",
+           "[..................................] [....................................]"});
       file += Steps({{7, 3, a.Language.Text()},
                      Empty(),
                      {0, 3, a.Coded_Before.Text()},
@@ -160,7 +167,8 @@ std::string Role_Section(Role role, const Answers& a) {
                      Empty()});
       break;
     case Role::Other:
-      file += Frame_Lines({"other application", "", "What can you do for the group?       Why do you want to join?",
+      file += Frame_Lines({"other application", "",
+                           "What can you do for the group?       Why do you want to join?",
                            Dots_Row, Dots_Row, Dots_Row, Dots_Row, Dots_Row, Dots_Row});
       file += Steps({{7, 3, a.For_Group_1.Text()},
                      {0, 3, a.For_Group_2.Text()},
@@ -235,7 +243,8 @@ Shown Show(const std::string& file) {
       i = end;
     } else {
       std::string& text = shown.lines[line];
-      if (static_cast<int>(text.size()) < column) text.resize(static_cast<std::size_t>(column), ' ');
+      if (static_cast<int>(text.size()) < column)
+        text.resize(static_cast<std::size_t>(column), ' ');
       text[static_cast<std::size_t>(column - 1)] = c;
       ++column;
       EXPECT_LE(column, 81) << "nothing runs past column 80";
@@ -315,12 +324,14 @@ struct Filled {
   Answers expected;
 };
 
-std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
 
 TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
   std::vector<std::string> personal_keys = {
-      Repeat('H', 26), "Jo [Smith]", "120396", "1 Example Road", "Flat ]2[", "Norway", "CET",
-      "5551234567",    "555987654",  "jo@example.org", Repeat('o', 37), "evenings"};
+      Repeat('H', 26), "Jo [Smith]", "120396",    "1 Example Road", "Flat ]2[",      "Norway",
+      "CET",           "5551234567", "555987654", "jo@example.org", Repeat('o', 37), "evenings"};
   Answers personal;
   personal.Handle = Repeat('H', 26);
   personal.Full_Name = "Jo [Smith]";
@@ -337,7 +348,9 @@ TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
 
   std::vector<Filled> cases;
   {
-    Filled f{Role::Musician, {"ST3", "S3M, XM", Repeat('n', 34), "weekly", "4 minutes", "[music]", "fun"}, personal};
+    Filled f{Role::Musician,
+             {"ST3", "S3M, XM", Repeat('n', 34), "weekly", "4 minutes", "[music]", "fun"},
+             personal};
     f.expected.Tracker = "ST3";
     f.expected.Formats = "S3M, XM";
     f.expected.Net_Trouble = Repeat('n', 34);
@@ -356,7 +369,9 @@ TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
     cases.push_back(f);
   }
   {
-    Filled f{Role::Coder, {"C", "demos", Repeat('g', 34), "tools", Repeat('y', 21), "code", ""}, personal};
+    Filled f{Role::Coder,
+             {"C", "demos", Repeat('g', 34), "tools", Repeat('y', 21), "code", ""},
+             personal};
     f.expected.Language = "C";
     f.expected.Coded_Before = "demos";
     f.expected.For_Group_1 = Repeat('g', 34);
@@ -366,7 +381,8 @@ TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
     cases.push_back(f);
   }
   {
-    Filled f{Role::Other, {"a", "b", "c", "d", "e", Repeat('f', 34), "1", "2", "3", "4", "5", Repeat('6', 37)},
+    Filled f{Role::Other,
+             {"a", "b", "c", "d", "e", Repeat('f', 34), "1", "2", "3", "4", "5", Repeat('6', 37)},
              personal};
     f.expected.For_Group_1 = "a";
     f.expected.For_Group_2 = "b";
@@ -423,7 +439,7 @@ TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
     EXPECT_EQ(shown.Text(6, 54, 16), "[jo@example.org.");
     EXPECT_EQ(shown.Text(8, 39, 39), "[" + Repeat('o', 37) + "]");
     EXPECT_EQ(shown.Text(26, 3, 76), Repeat('e', 76));
-    EXPECT_EQ(shown.At(26, 79), '\xDB') << "the essay line leaves the border";
+    EXPECT_EQ(shown.At(26, 79), '\xB2') << "the essay line leaves the border";
     EXPECT_EQ(shown.Text(31, 3, 4), "last");
   }
 }
@@ -432,7 +448,7 @@ TEST_F(Application, EscKeepsWhatWasStoredAndLosesOnlyTheCurrentEdit) {
   Headless_Host host;
   Choose(host, Role::Musician);
   host.Keys("abc").Key('\t').Keys("xyz").Key(27);  // Esc in Full_Name
-  host.Keys("track").Extended(Scan_F10);            // musician: Tracker stored by F10
+  host.Keys("track").Extended(Scan_F10);           // musician: Tracker stored by F10
   host.Key('\r').Extended(Scan_F10).Key('\r');
   Program_Result result = Run(host);
   ASSERT_EQ(result.exit_code, 0) << result.error_line;
@@ -453,7 +469,8 @@ TEST_F(Application, HowOftenStartsEmptyInTheRoleForm) {
     host.Extended(Scan_F10).Key('\r').Extended(Scan_F10).Key('\r');
     ASSERT_EQ(Run(host).exit_code, 0);
     int row = role == Role::Musician ? 18 : 20;
-    EXPECT_EQ(test::Text_At(role_screen, 41, row, 5), std::string(5, '\xFA')) << "fill characters only";
+    EXPECT_EQ(test::Text_At(role_screen, 41, row, 5), std::string(5, '\xFA'))
+        << "fill characters only";
     Answers personal;
     personal.How_Often = "daily";
     EXPECT_EQ(File(), Personal_Section(personal) + Role_Section(role, {}) + Essay_Section({}));
@@ -487,12 +504,13 @@ TEST_F(Application, EssayInstructionsEchoKeysAndDiscardThem) {
   EXPECT_EQ(fields_shown.Attr_At(32, 25), 0x0D) << "the menu's colours";
   EXPECT_EQ(test::Text_At(full_line, 3, 18, 76), Repeat('w', 76));
   EXPECT_NE(full_line.Char_At(80, 18), 'w');
-  EXPECT_EQ(full_line.Char_At(80, 18), fields_shown.Char_At(80, 18)) << "the frame in column 80 stays";
+  EXPECT_EQ(full_line.Char_At(80, 18), fields_shown.Char_At(80, 18))
+      << "the frame in column 80 stays";
   EXPECT_EQ(Show(File()).Text(26, 3, 2), "ww") << "nothing of the instruction screen's keys";
 }
 
 TEST_F(Application, WriteFailureMidRunKeepsTheSectionsBefore) {
-  // The file may grow to 1000 bytes: the personal section (920) fits, the
+  // The file may grow to 1000 bytes: the personal section (922) fits, the
   // role section does not.
   pid_t child = ::fork();
   if (child == 0) {
@@ -512,10 +530,10 @@ TEST_F(Application, WriteFailureMidRunKeepsTheSectionsBefore) {
   Answers expected;
   expected.Handle = "me";
   std::string personal = Personal_Section(expected);
-  ASSERT_EQ(personal.size(), 920u);
+  ASSERT_EQ(personal.size(), 922u);
   std::string file = File();
   EXPECT_EQ(file.size(), 1000u);
-  EXPECT_EQ(file.substr(0, 920), personal);
+  EXPECT_EQ(file.substr(0, 922), personal);
 }
 
 }  // namespace
