@@ -23,7 +23,7 @@ test: build
 
 bench:
 	cmake -S . -B $(BUILD)-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DAPPGEN_BENCH=ON
-	cmake --build $(BUILD)-bench -j $(JOBS) --target appgen_bench
+	cmake --build $(BUILD)-bench -j $(JOBS) --target appgen_bench appgen
 	$(BUILD)-bench/appgen_bench
 
 sanitize:

@@ -1,0 +1,319 @@
+// Benchmarks of the terminal host: bytes and CPU for a typed character and a
+// fade step, CPU while idle at a key wait, and the program's peak memory.
+//
+// The renderer benchmarks run in process. The others run a program on a
+// pseudo-terminal, as a user would: this executable itself with a small body
+// (--fade-body, --idle-body) through the real terminal host, and the appgen
+// binary built next to it for its peak memory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_host.h"
+#include "shell/images/images.h"
+#include "shell/palette.h"
+#include "shell/screen_change.h"
+
+namespace appgen {
+namespace {
+
+// --- Frames for the renderer benchmarks -------------------------------------------
+
+Frame Picture_Frame(const ScreenImage& image) {
+  Frame f;
+  for (int entry = 0; entry < 256; ++entry) {
+    int i = entry % 64;
+    f.dac[entry * 3 + 0] = static_cast<std::uint8_t>(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21);
+    f.dac[entry * 3 + 1] = static_cast<std::uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
+    f.dac[entry * 3 + 2] = static_cast<std::uint8_t>((i & 1) * 42 + ((i >> 3) & 1) * 21);
+  }
+  f.attribute_palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::copy_n(image.data, std::min(image.size, f.cells.size()), f.cells.begin());
+  return f;
+}
+
+// A character typed into a field: one cell changes and the cursor moves on.
+void BM_Typed_Character(benchmark::State& state) {
+  Screen_Renderer renderer({Colour_Depth::True_Colour, false});
+  Frame f = Picture_Frame(Personal_Info_Screen);
+  f.cursor_column = 20;
+  f.cursor_row = 8;
+  std::string out;
+  renderer.Render(f, out);
+  std::size_t bytes = 0;
+  long typed = 0;
+  for (auto _ : state) {
+    f.cells[Frame::Offset(f.cursor_column, f.cursor_row)] =
+        static_cast<std::uint8_t>('a' + typed % 26);
+    f.cells[Frame::Offset(f.cursor_column, f.cursor_row) + 1] = 0x1F;
+    f.cursor_column = f.cursor_column == 60 ? 20 : f.cursor_column + 1;
+    out.clear();
+    renderer.Render(f, out);
+    bytes += out.size();
+    ++typed;
+  }
+  state.counters["bytes_per_char"] = static_cast<double>(bytes) / static_cast<double>(typed);
+}
+BENCHMARK(BM_Typed_Character);
+
+// The worst case of a typed character: the cursor jumps to another row and
+// the cell's colours differ from those in force.
+void BM_Changed_Cell_Elsewhere(benchmark::State& state) {
+  Screen_Renderer renderer({Colour_Depth::True_Colour, false});
+  Frame f = Picture_Frame(Personal_Info_Screen);
+  std::string out;
+  renderer.Render(f, out);
+  std::size_t bytes = 0;
+  long n = 0;
+  for (auto _ : state) {
+    int row = 3 + static_cast<int>(n % 20);
+    f.cells[Frame::Offset(40, row)] = static_cast<std::uint8_t>('A' + n % 26);
+    f.cells[Frame::Offset(40, row) + 1] = static_cast<std::uint8_t>(0x10 + n % 7 + 1);
+    f.cursor_column = 41;
+    f.cursor_row = row;
+    out.clear();
+    renderer.Render(f, out);
+    bytes += out.size();
+    ++n;
+  }
+  state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+BENCHMARK(BM_Changed_Cell_Elsewhere);
+
+// One step of a fade over the menu picture: the palette scaled one level on.
+void BM_Fade_Step_Render(benchmark::State& state) {
+  auto depth = static_cast<Colour_Depth>(state.range(0));
+  Screen_Renderer renderer({depth, false});
+  const Frame full = Picture_Frame(Menu_Screen);
+  std::vector<Frame> levels(64, full);
+  for (int level = 0; level < 64; ++level)
+    for (std::size_t i = 0; i < full.dac.size(); ++i)
+      levels[level].dac[i] = static_cast<std::uint8_t>(level * full.dac[i] / 63);
+  std::string out;
+  renderer.Render(levels[63], out);
+  std::size_t bytes = 0;
+  long steps = 0;
+  for (auto _ : state) {
+    // Down and up again: 63, 62, ..., 0, 1, ..., 63.
+    int phase = static_cast<int>(steps % 126);
+    int level = phase < 63 ? 62 - phase : phase - 62;
+    out.clear();
+    renderer.Render(levels[level], out);
+    bytes += out.size();
+    ++steps;
+  }
+  state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(steps);
+}
+BENCHMARK(BM_Fade_Step_Render)
+    ->Arg(static_cast<int>(Colour_Depth::True_Colour))
+    ->Arg(static_cast<int>(Colour_Depth::Colours_256))
+    ->Arg(static_cast<int>(Colour_Depth::Colours_16));
+
+// --- Programs on a pseudo-terminal ---------------------------------------------------
+
+std::string Self_Path() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// CPU time the process has used so far, in nanoseconds.
+long long Cpu_Ns(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return ns;
+}
+
+class Pty_Child {
+ public:
+  explicit Pty_Child(const std::vector<std::string>& argv) {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      setenv("COLORTERM", "truecolor", 1);
+      setenv("TERM", "xterm-256color", 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    drain_ = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes_ += n;
+        last_output_ = Now_Ms();
+      }
+    });
+  }
+  ~Pty_Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    close(master_);
+    if (drain_.joinable()) drain_.join();
+  }
+  pid_t pid() const { return pid_; }
+  long long Bytes() const { return bytes_; }
+  void Type(const std::string& keys) {
+    ssize_t n = write(master_, keys.data(), keys.size());
+    (void)n;
+  }
+  // Waits until the output has been quiet for Quiet_Ms.
+  void Settle(int quiet_ms) {
+    while (Now_Ms() - last_output_ < quiet_ms)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  rusage Wait() {
+    rusage usage{};
+    int status = 0;
+    wait4(pid_, &status, 0, &usage);
+    reaped_ = true;
+    return usage;
+  }
+
+ private:
+  static long long Now_Ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool reaped_ = false;
+  std::thread drain_;
+  std::atomic<long long> bytes_{0};
+  std::atomic<long long> last_output_{Now_Ms()};
+};
+
+constexpr int Fade_Rounds = 2;  // each a fade out and in: 128 steps
+std::string results_path;
+
+// Shows the menu picture, waits for a key, fades out and in Fade_Rounds
+// times at 10 ms a step, and writes the CPU time the fades took.
+void Fade_Body() {
+  Console_Start();
+  Put_Screen_Image(Menu_Screen);
+  Read_Palette(Saved_Palette);
+  Console_Read_Key();
+  timespec start{}, end{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  for (int i = 0; i < Fade_Rounds; ++i) {
+    Fade_Out(10);
+    Fade_In(10);
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  std::ofstream(results_path) << (end.tv_sec - start.tv_sec) * 1'000'000'000LL +
+                                     (end.tv_nsec - start.tv_nsec);
+  Program_Halt(0);
+}
+
+// Shows the menu picture and waits for keys until q.
+void Idle_Body() {
+  Console_Start();
+  Put_Screen_Image(Menu_Screen);
+  while (Console_Read_Key() != 'q') {
+  }
+  Program_Halt(0);
+}
+
+int Run_Body(void (*body)()) {
+  Terminal_Host host(Terminal_Options_From_Environment());
+  Program_Result result = Run_Program(host, Pc_Config{}, body);
+  host.Restore();
+  return result.exit_code;
+}
+
+void BM_Fade_Step_Program(benchmark::State& state) {
+  std::string results =
+      std::filesystem::temp_directory_path() / ("appgen-bench-" + std::to_string(getpid()));
+  for (auto _ : state) {
+    Pty_Child child({Self_Path(), "--fade-body", results});
+    child.Settle(300);
+    long long before = child.Bytes();
+    child.Type("g");
+    child.Wait();
+    child.Settle(100);
+    std::ifstream in(results);
+    long long cpu_ns = 0;
+    in >> cpu_ns;
+    const double steps = Fade_Rounds * 128.0;
+    state.counters["cpu_us_per_step"] = static_cast<double>(cpu_ns) / 1000.0 / steps;
+    state.counters["bytes_per_step"] = static_cast<double>(child.Bytes() - before) / steps;
+  }
+  std::filesystem::remove(results);
+}
+BENCHMARK(BM_Fade_Step_Program)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Idle_At_Key_Wait(benchmark::State& state) {
+  for (auto _ : state) {
+    Pty_Child child({Self_Path(), "--idle-body"});
+    child.Settle(300);
+    long long before = Cpu_Ns(child.pid());
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long long used = Cpu_Ns(child.pid()) - before;
+    double wall =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    child.Type("q");
+    child.Wait();
+    state.counters["idle_cpu_percent"] = 100.0 * static_cast<double>(used) / wall;
+  }
+}
+BENCHMARK(BM_Idle_At_Key_Wait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The appgen binary through its intro (fades and all) for three seconds.
+void BM_Program_Peak_Memory(benchmark::State& state) {
+  std::string binary = (std::filesystem::path(Self_Path()).parent_path() / "appgen").string();
+  if (!std::filesystem::exists(binary)) {
+    state.SkipWithError("the appgen binary is not built next to the benchmarks");
+    return;
+  }
+  for (auto _ : state) {
+    Pty_Child child({binary});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long long cpu = Cpu_Ns(child.pid());
+    child.Type("\x03");
+    rusage usage = child.Wait();
+    state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+    state.counters["intro_cpu_percent"] = 100.0 * static_cast<double>(cpu) / 3e9;
+  }
+}
+BENCHMARK(BM_Program_Peak_Memory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace appgen
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--fade-body") == 0) {
+    appgen::results_path = argv[2];
+    return appgen::Run_Body(appgen::Fade_Body);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--idle-body") == 0)
+    return appgen::Run_Body(appgen::Idle_Body);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
