@@ -23,8 +23,8 @@ namespace {
 // then stays open for the checks.
 std::string Pane_Command(const Scratch_Dir& dir, const std::string& program) {
   const std::string d = Quote(dir.path);
-  return "stty -g > " + d + "/before; " + program + "; echo $? > " + d + "/status; stty -g > " + d +
-         "/after; sleep 600";
+  return "ulimit -c 0; stty -g > " + d + "/before; " + program + "; echo $? > " + d +
+         "/status; stty -g > " + d + "/after; sleep 600";
 }
 
 std::string Scripted(const Scratch_Dir& dir, const std::string& env = "COLORTERM=truecolor") {
@@ -157,6 +157,13 @@ TEST(TerminalHost, TerminationHandsTheTerminalBack) {
     ASSERT_TRUE(run.Ready());
     kill(run.Pid(), SIGHUP);
     EXPECT_EQ(run.Status(), "129");
+    run.Expect_Terminal_Handed_Back();
+  }
+  {
+    Scripted_Run run;  // a crash
+    ASSERT_TRUE(run.Ready());
+    run.tmux.Keys("s");
+    EXPECT_EQ(run.Status(), "139");
     run.Expect_Terminal_Handed_Back();
   }
 }

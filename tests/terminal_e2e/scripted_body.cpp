@@ -32,7 +32,7 @@ void Put(int column, int row, std::uint8_t ch, std::uint8_t attr) {
 
 // Draws a picture, then logs every key ("k<char>" or "x<scan>") and every
 // change of the mouse driver's state ("m<x>,<y>,<buttons>"). q ends it, b
-// sounds a tone, h hides the cursor.
+// sounds a tone, h hides the cursor, s crashes.
 void Scripted_Body() {
   Console_Start();
   Console_Clear();
@@ -74,6 +74,7 @@ void Scripted_Body() {
       Delay_Ms(20);
       Speaker_Off();
     }
+    if (ch == 's') raise(SIGSEGV);
     if (ch == 'h') {
       regs = Registers{};
       regs.ax = 0x0100;
