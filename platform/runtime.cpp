@@ -444,7 +444,10 @@ CountedString Real_To_Text(double r, int width, int decimals) {
     }
     std::size_t whole_digits = kept.size() - static_cast<std::size_t>(decimals);
     text = kept.substr(0, whole_digits);
-    if (decimals > 0) text += "." + kept.substr(whole_digits);
+    if (decimals > 0) {
+      text += '.';
+      text += kept.substr(whole_digits);
+    }
     bool zero = kept.find_first_not_of('0') == std::string::npos;
     if (r < 0 && !zero) text.insert(text.begin(), '-');
   }

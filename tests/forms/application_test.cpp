@@ -236,7 +236,8 @@ Shown Show(const std::string& file) {
     } else if (c == '\x1B') {
       EXPECT_EQ(file[i + 1], '[');
       std::size_t end = file.find_first_of("AJCm", i + 2);
-      int n = std::stoi("0" + file.substr(i + 2, end - i - 2));
+      std::string digits = file.substr(i + 2, end - i - 2);
+      int n = digits.empty() ? 0 : std::stoi(digits);
       if (file[end] == 'A') line -= n;
       if (file[end] == 'C') column += n;
       EXPECT_GE(line, 1);
