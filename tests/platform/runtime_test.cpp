@@ -256,16 +256,24 @@ int In_Child(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(TextFiles, ReadOnlyDirectoryIsAccessDenied) {
+TEST_F(TextFiles, ReadOnlyDirectoryOrFileIsAccessDenied) {
+  // A read-only file inside, and the directory itself read-only: neither may
+  // be written by anyone but root, so the check runs as an unprivileged user.
+  std::ofstream(Path("kept.app")) << "earlier";
+  std::filesystem::permissions(
+      Path("kept.app"), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
   std::filesystem::permissions(
       dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
   int code = In_Child([&] {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
-    return Create_And_Write(Path("xx-halv.app")).exit_code;
+    int new_file = Create_And_Write(Path("xx-halv.app")).exit_code;
+    int read_only_file = Create_And_Write(Path("kept.app"), false).exit_code;
+    return new_file == read_only_file ? new_file : 99;
   });
   if (code == 77) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(code, 5);
+  EXPECT_EQ(Read(Path("kept.app")), "earlier");
 }
 
 TEST_F(TextFiles, ReadOnlyFileSystemIsWriteProtected) {
