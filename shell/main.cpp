@@ -1,15 +1,46 @@
 // appgen: the halvoren application generator in a terminal.
+//
+// Without arguments it runs the application form. --help and --version answer
+// on standard output without a terminal; anything else is a usage error.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/appgen.h"
 
-int main() {
+namespace {
+
+constexpr const char* Usage_Line = "usage: appgen [--help | --version]\n";
+
+constexpr const char* Help_Text =
+    "The halvoren application generator: apply to join halvoren, a music\n"
+    "production group, as a musician, artist, coder or other, in three\n"
+    "full-screen forms. The answers are written to xx-halv.app in the current\n"
+    "directory, an ANSI file that shows the filled-in forms (cat xx-halv.app).\n"
+    "\n"
+    "Run it without arguments in a terminal of at least 80x25 that uses UTF-8.\n"
+    "In the menu: Up and Down choose, Enter applies, Esc leaves. In the forms:\n"
+    "Tab and Shift-Tab move between fields, F10 saves the form and goes on,\n"
+    "Esc leaves the form, Alt-E erases it; Ctrl-C quits at any time.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See appgen(1) for the keys, the environment and the exit statuses.\n";
+
+// Writes Text to Stream; false when it could not be written whole (a closed
+// pipe, a full disk), which the caller reports through the exit status.
+bool Put(std::FILE* stream, const char* text) {
+  return std::fputs(text, stream) >= 0 && std::fflush(stream) == 0;
+}
+
+int Run_In_Terminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "appgen: needs an interactive terminal (standard input and output)\n");
     return 1;
@@ -36,4 +67,16 @@ int main() {
     raise(ending_signal);
   }
   return result.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return Run_In_Terminal();
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
+  std::fputs(Usage_Line, stderr);
+  return 2;
 }
