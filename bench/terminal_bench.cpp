@@ -27,6 +27,7 @@
 #include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_host.h"
+#include "pty_child.h"
 #include "shell/images/images.h"
 #include "shell/palette.h"
 #include "shell/screen_change.h"
@@ -128,85 +129,6 @@ BENCHMARK(BM_Fade_Step_Render)
 
 // --- Programs on a pseudo-terminal ---------------------------------------------------
 
-std::string Self_Path() {
-  return std::filesystem::read_symlink("/proc/self/exe").string();
-}
-
-// CPU time the process has used so far, in nanoseconds.
-long long Cpu_Ns(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  in >> ns;
-  return ns;
-}
-
-class Pty_Child {
- public:
-  explicit Pty_Child(const std::vector<std::string>& argv) {
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      setenv("COLORTERM", "truecolor", 1);
-      setenv("TERM", "xterm-256color", 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      for (;;) {
-        ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        bytes_ += n;
-        last_output_ = Now_Ms();
-      }
-    });
-  }
-  ~Pty_Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    close(master_);
-    if (drain_.joinable()) drain_.join();
-  }
-  pid_t pid() const { return pid_; }
-  long long Bytes() const { return bytes_; }
-  void Type(const std::string& keys) {
-    ssize_t n = write(master_, keys.data(), keys.size());
-    (void)n;
-  }
-  // Waits until the output has been quiet for Quiet_Ms.
-  void Settle(int quiet_ms) {
-    while (Now_Ms() - last_output_ < quiet_ms)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  rusage Wait() {
-    rusage usage{};
-    int status = 0;
-    wait4(pid_, &status, 0, &usage);
-    reaped_ = true;
-    return usage;
-  }
-
- private:
-  static long long Now_Ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  std::thread drain_;
-  std::atomic<long long> bytes_{0};
-  std::atomic<long long> last_output_{Now_Ms()};
-};
-
 constexpr int Fade_Rounds = 2;  // each a fade out and in: 128 steps
 std::string results_path;
 
@@ -285,7 +207,7 @@ BENCHMARK(BM_Idle_At_Key_Wait)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 // The appgen binary through its intro (fades and all) for three seconds.
 void BM_Program_Peak_Memory(benchmark::State& state) {
-  std::string binary = (std::filesystem::path(Self_Path()).parent_path() / "appgen").string();
+  std::string binary = Appgen_Path();
   if (!std::filesystem::exists(binary)) {
     state.SkipWithError("the appgen binary is not built next to the benchmarks");
     return;
