@@ -26,11 +26,12 @@ FONT_DIR = "/usr/share/consolefonts/"
 FONTS = ["FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz", "Lat15-VGA16.psf.gz"]
 CELL_W, CELL_H = 9, 16
 
-# The 16 text colours of the VGA, for SGR colour numbers.
-VGA = [(0, 0, 0), (170, 0, 0), (0, 170, 0), (170, 85, 0), (0, 0, 170), (170, 0, 170),
+# The VGA's 16 text colours in the order of the SGR colour numbers (black,
+# red, green, brown, blue, magenta, cyan, light grey, then the bright ones).
+ANSI_16 = [(0, 0, 0), (170, 0, 0), (0, 170, 0), (170, 85, 0), (0, 0, 170), (170, 0, 170),
        (0, 170, 170), (170, 170, 170), (85, 85, 85), (255, 85, 85), (85, 255, 85),
        (255, 255, 85), (85, 85, 255), (255, 85, 255), (85, 255, 255), (255, 255, 255)]
-DEFAULT_FG, DEFAULT_BG = VGA[7], VGA[0]
+DEFAULT_FG, DEFAULT_BG = ANSI_16[7], ANSI_16[0]
 
 
 def load_psf1(path):
@@ -98,7 +99,7 @@ OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|[()][0-9A-Za-z]|[=>])")
 
 def colour_256(n):
     if n < 16:
-        return VGA[(0, 4, 2, 6, 1, 5, 3, 7)[n % 8] + (8 if n >= 8 else 0)]
+        return ANSI_16[n]
     if n < 232:
         n -= 16
         levels = (0, 95, 135, 175, 215, 255)
@@ -110,7 +111,6 @@ def colour_256(n):
 def apply_sgr(params, state):
     codes = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
     i = 0
-    ansi = (0, 4, 2, 6, 1, 5, 3, 7)  # SGR colour order to VGA colour number
     while i < len(codes):
         c = codes[i]
         if c == 0:
@@ -120,13 +120,13 @@ def apply_sgr(params, state):
         elif c == 27:
             state["reverse"] = False
         elif 30 <= c <= 37:
-            state["fg"] = VGA[ansi[c - 30]]
+            state["fg"] = ANSI_16[c - 30]
         elif 90 <= c <= 97:
-            state["fg"] = VGA[ansi[c - 90] + 8]
+            state["fg"] = ANSI_16[c - 90 + 8]
         elif 40 <= c <= 47:
-            state["bg"] = VGA[ansi[c - 40]]
+            state["bg"] = ANSI_16[c - 40]
         elif 100 <= c <= 107:
-            state["bg"] = VGA[ansi[c - 100] + 8]
+            state["bg"] = ANSI_16[c - 100 + 8]
         elif c == 39:
             state["fg"] = DEFAULT_FG
         elif c == 49:
