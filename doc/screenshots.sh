@@ -63,8 +63,8 @@ shoot menu
 # The personal info form, filled in, the cursor in the last field.
 key Enter
 settle "personal info"
-answers=("synthwave" "Ada Lovelace" "121275" "12 Tracker Lane" "Oslo" "Norway" "CET"
-  "5551234567" "5557654321" "ada@halvoren.example" "twice a day" "evenings after 6 pm CET")
+answers=("synthwave" "Kari Nordby" "121275" "12 Tracker Lane" "Oslo" "Norway" "CET"
+  "5551234567" "5557654321" "kari@example.org" "twice a day" "evenings after 6 pm CET")
 for i in "${!answers[@]}"; do
   [ "$i" -gt 0 ] && key Tab
   type_ "${answers[$i]}"
