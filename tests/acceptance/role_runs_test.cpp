@@ -1,0 +1,366 @@
+// One whole application per role, typed into the real program in a real
+// terminal: the menu, every form with its fields over the brackets, the
+// erase-all question, the mouse and a paste, the closing screen, and the
+// application file byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "acceptance/acceptance.h"
+
+namespace appgen::test {
+namespace {
+
+std::string Digits(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('0' + i % 10);
+  return text;
+}
+
+void Write_File(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// The essay's instruction screen: cursor hidden until Enter, whatever was
+// typed on that line is dropped.
+void Pass_Essay_Instructions(const Appgen_Terminal& t, const std::string& typed = "") {
+  ASSERT_TRUE(Reaches(t, Stage::Essay_Instructions));
+  ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Text(35, 25, 12) == "press enter."; },
+                            Step_Timeout));
+  EXPECT_TRUE(Cursor_Hidden(t));
+  if (!typed.empty()) t.Type(typed);
+  t.Key("Enter");
+}
+
+// The essay's fields, empty, and its own help line in the menu's colours.
+void Expect_Essay_Ready(const Appgen_Terminal& t) {
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, {}, 1));
+  Screen s = t.Capture();
+  EXPECT_EQ(s.Text(32, 25, 17), "Press F10 to save");
+  EXPECT_TRUE(s.Coloured(32, 25, 17, Light_Magenta, Black));
+  EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Essay, 1, 0)));
+}
+
+void Pass_Info(const Appgen_Terminal& t) {
+  ASSERT_TRUE(Reaches(t, Stage::Info));
+  ASSERT_TRUE(
+      t.Wait_Screen([](const Screen& s) { return s.Contains("press enter."); }, Step_Timeout));
+  EXPECT_TRUE(Cursor_Hidden(t));
+  t.Key("Enter");
+}
+
+void Expect_File(const Appgen_Terminal& t, const std::string& expected) {
+  std::string file = t.Application_File();
+  EXPECT_EQ(file, expected) << First_Difference(file, expected);
+}
+
+class Role_Run : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_APPGEN_TERMINAL(); }
+};
+
+// The keyboard only, with the editing keys: arrows, Home, End, Backspace, Del,
+// Ins (overwrite), Shift-Tab, Ctrl-Right, a refused character, and the
+// erase-all question answered no.
+TEST_F(Role_Run, MusicianByKeyboard) {
+  Appgen_Terminal t;
+  Write_File(t.Work_File("xx-halv.app"), "an application of an earlier run\r\n");
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  EXPECT_FALSE(t.Cursor_Now().visible);
+  EXPECT_EQ(t.Application_File(), "an application of an earlier run\r\n")
+      << "kept until a role is chosen";
+  t.Key("Enter");
+
+  std::vector<std::string> p(12);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 1));
+  EXPECT_TRUE(Cursor_Is(t, {12, 17, true}));
+  t.Type("Kestrl");
+  t.Key("Left");
+  t.Type("e");
+  t.Key("End");
+  t.Type("!");
+  t.Keys({"BSpace", "Tab"});
+  p[0] = "Kestrel";
+  t.Type("jo smith");
+  t.Keys({"Home", "IC"});
+  t.Type("J");
+  t.Keys({"Right", "Right"});
+  t.Type("S");
+  t.Keys({"IC", "Tab"});
+  p[1] = "Jo Smith";
+  t.Type("120396");
+  t.Key("Tab");
+  p[2] = "120396";
+  t.Type("1 Example Road");
+  t.Key("Tab");
+  p[3] = "1 Example Road";
+  t.Type("Flat ]2[");
+  t.Key("Tab");
+  p[4] = "Flat ]2[";
+  t.Type("Norway");
+  t.Keys({"Up", "Down", "Tab"});
+  p[5] = "Norway";
+  t.Type("CET");
+  t.Key("Tab");
+  p[6] = "CET";
+  t.Type("5551234567");
+  t.Key("Tab");
+  p[7] = "5551234567";
+  t.Type("555987654x");  // x is no digit: refused
+  t.Key("Tab");
+  p[8] = "555987654";
+  t.Type("jo@example.org");
+  t.Key("Tab");
+  p[9] = "jo@example.org";
+  t.Type("xdaily");
+  t.Keys({"Home", "DC", "Tab"});
+  p[10] = "daily";
+  t.Type("evenings");
+  p[11] = "evenings";
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 12));
+  EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Personal, 12, 8)));
+  Screen before = t.Capture();
+  EXPECT_EQ(before.Text(19, 19, 8), "12/03/96");
+  EXPECT_EQ(before.Text(53, 18, 12), "555-987-654·");
+
+  t.Key("M-e");
+  Screen prompt;
+  ASSERT_TRUE(t.Wait_Screen(Erase_Prompt_Shown, Step_Timeout, &prompt)) << prompt.Dump();
+  t.Type("n");
+  Screen after;
+  ASSERT_TRUE(t.Wait_Screen([&](const Screen& s) { return s.Row(24) == before.Row(24); },
+                            Step_Timeout, &after))
+      << after.Dump();
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 12)) << "nothing erased";
+  t.Key("F10");
+
+  std::vector<std::string> m(7);
+  ASSERT_TRUE(Form_Shows(t, Stage::Musician, m, 1)) << "every field starts empty";
+  EXPECT_TRUE(Cursor_Is(t, {4, 18, true}));
+  m = {"ST3.21", "S3M, XM", "no", "weekly", "4 minutes", "[music]", "fun"};
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    t.Type(m[i]);
+    if (i + 1 < m.size()) t.Key("Tab");
+  }
+  t.Keys({"BTab", "End"});
+  t.Type("!");
+  m[5] = "[music]!";
+  t.Key("C-Right");
+  ASSERT_TRUE(Form_Shows(t, Stage::Musician, m, 7));
+  EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Musician, 7, 3)));
+  t.Key("F10");
+
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t, "hi"));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  std::vector<std::string> e = {Digits(76), "second line", "", "[4]"};
+  t.Type(e[0] + "X");  // a full field in insert mode refuses the X
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, {e[0]}, 1));
+  EXPECT_TRUE(Cursor_Is(t, {78, 18, true})) << "stays on the last position";
+  t.Key("Tab");
+  t.Type(e[1]);
+  t.Keys({"Tab", "Tab"});
+  t.Type(e[3]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, e, 4));
+  t.Key("F10");
+
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  Expect_File(t, Expected_Application(Role::Musician, p, m, e));
+}
+
+// A key typed during the intro waits for the menu; the artist form is driven
+// with the mouse (moves past the thresholds change fields, the left button
+// goes on) and the essay is left with the right button, as with Esc.
+TEST_F(Role_Run, ArtistWithTheMouse) {
+  Appgen_Terminal t;
+  Screen intro;
+  ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
+                            Menu_Timeout, &intro))
+      << intro.Dump();
+  t.Key("Down");
+  ASSERT_TRUE(Reaches_Menu(t, 20));
+  t.Key("Enter");
+
+  std::vector<std::string> p = {"Mouse", "Ann Artist"};
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type(p[0]);
+  t.Key("Tab");
+  t.Type(p[1]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 2));
+  t.Key("F10");
+
+  std::vector<std::string> a(4);
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 1));
+  a[0] = "ink";
+  t.Type(a[0]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 1));
+  t.Mouse(35, 40, 13);  // the pointer's first report: where it is, no move
+  t.Mouse(35, 40, 16);  // three rows down: the next field
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 2, 0)));
+  a[1] = "weekly";
+  t.Type(a[1]);
+  // A click: the button is seen held, then let go while the engine pauses.
+  t.Mouse(0, 40, 16);
+  Pause_Ms(100);
+  t.Mouse(0, 40, 16, false);
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 3, 0)));
+  a[2] = "art";
+  t.Type(a[2]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 3));
+  t.Mouse(35, 40, 15);  // one row up
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 2, 6)));
+  t.Mouse(35, 43, 15);  // three columns right
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 3, 3)));
+  t.Mouse(35, 42, 15);  // one column left
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 2, 6)));
+  t.Type("!");
+  a[1] = "weekly!";
+  t.Mouse(35, 42, 18);
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 3, 3)));
+  t.Mouse(35, 42, 21);
+  ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 4, 0)));
+  t.Mouse(35, 42, 23);  // two rows down is below the threshold: no move
+  t.Type("x");
+  a[3] = "x";
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 4));
+  t.Key("F10");
+
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  t.Type("mouse");
+  t.Key("Tab");
+  t.Type("lost");
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, {"mouse", "lost"}, 2));
+  t.Mouse(2, 42, 23);
+  Pause_Ms(100);
+  t.Mouse(2, 42, 23, false);
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  // The right button, like Esc, leaves the line being edited unsaved.
+  Expect_File(t, Expected_Application(Role::Artist, p, a, {"mouse"}));
+}
+
+// Answers pasted with the terminal's bracketed paste: a line break in the
+// paste moves on as Enter does, a tab as Tab; no other key comes of a paste.
+TEST_F(Role_Run, CoderWithPastedAnswers) {
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Keys({"Down", "Down"});
+  ASSERT_TRUE(Reaches_Menu(t, 21));
+  t.Key("Enter");
+
+  std::vector<std::string> p(12);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 1));
+  t.Paste("Paster");
+  t.Key("Tab");
+  t.Paste("Pat Paste\n120396");
+  p[0] = "Paster";
+  p[1] = "Pat Paste";
+  p[2] = "120396";
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 3));
+  t.Keys({"Tab", "Tab", "Tab"});
+  t.Paste("Norway\tCET\x1b");  // a tab moves on as typed; Esc does nothing
+  p[5] = "Norway";
+  p[6] = "CET";
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 7));
+  t.Key("F10");
+
+  std::vector<std::string> c(7);
+  ASSERT_TRUE(Form_Shows(t, Stage::Coder, c, 1));
+  t.Paste("C++ and asm\ndemos");
+  c[0] = "C++ and asm";
+  c[1] = "demos";
+  t.Key("Tab");
+  c[2] = "tools";
+  t.Type(c[2]);
+  t.Keys({"Tab", "Tab"});
+  c[4] = "yes";
+  t.Type(c[4]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Coder, c, 5));
+  EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Coder, 5, 3)));
+  t.Key("F10");
+
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  std::vector<std::string> e = {"first pasted line", "second pasted line"};
+  t.Paste(e[0] + "\n" + e[1]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, e, 2));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  Expect_File(t, Expected_Application(Role::Coder, p, c, e));
+}
+
+// Down past the last item; the erase-all question answered yes; Alt-D;
+// Ctrl-Left; Esc leaves the form with the field being edited unsaved.
+TEST_F(Role_Run, OtherWithEraseAllAndEsc) {
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Keys({"Down", "Down", "Down", "Down"});
+  ASSERT_TRUE(Reaches_Menu(t, 22));
+  t.Key("Enter");
+
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type("temp");
+  t.Key("Tab");
+  t.Type("temp name");
+  t.Key("Tab");
+  t.Type("0101");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {"temp", "temp name", "0101"}, 3));
+  t.Key("M-e");
+  Screen prompt;
+  ASSERT_TRUE(t.Wait_Screen(Erase_Prompt_Shown, Step_Timeout, &prompt)) << prompt.Dump();
+  t.Type("y");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  EXPECT_TRUE(Cursor_Is(t, {12, 17, true}));
+  std::vector<std::string> p(12);
+  p[0] = "Otto";
+  p[1] = "Otto Other";
+  t.Type(p[0]);
+  t.Key("Tab");
+  t.Type(p[1]);
+  t.Keys({"Tab", "Tab"});
+  t.Type("junk");
+  t.Key("M-d");
+  p[3] = "Real Road";
+  t.Type(p[3]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 4));
+  t.Key("F10");
+
+  std::vector<std::string> o(12);
+  ASSERT_TRUE(Form_Shows(t, Stage::Other, o, 1));
+  t.Type("sing");
+  t.Key("Down");
+  t.Type("dance");
+  t.Key("Down");
+  t.Type("act");
+  t.Key("C-Left");
+  t.Type("!");
+  t.Keys({"Up", "Up"});
+  t.Type("unsaved");
+  o[0] = "sing";
+  o[1] = "dance!";
+  o[2] = "act";
+  o[11] = "unsaved";
+  ASSERT_TRUE(Form_Shows(t, Stage::Other, o, 12));
+  t.Key("Escape");
+  o[11] = "";
+
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  std::vector<std::string> e = {"one", "two", "three", "four", "five", "six"};
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    t.Type(e[i]);
+    t.Key("Down");
+  }
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, e, 1));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  Expect_File(t, Expected_Application(Role::Other, p, o, e));
+}
+
+}  // namespace
+}  // namespace appgen::test
