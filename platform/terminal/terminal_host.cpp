@@ -136,12 +136,17 @@ void Install_Handlers() {
   Install(SIGTSTP, On_Suspend);
   Install(SIGCONT, On_Continue);
   Install(SIGWINCH, On_Resize);
+  // Past a file-size limit a write then fails (EFBIG) and ends the program
+  // with its run-time error, as a full disk does, instead of killing it with
+  // the terminal still taken.
+  Install(SIGXFSZ, SIG_IGN);
 }
 
 void Remove_Handlers() {
   for (int sig : Termination_Signals) sigaction(sig, &previous_actions[sig], nullptr);
   for (int sig : Crash_Signals) sigaction(sig, &previous_actions[sig], nullptr);
-  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &previous_actions[sig], nullptr);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ})
+    sigaction(sig, &previous_actions[sig], nullptr);
 }
 
 termios Raw_Mode(termios t) {

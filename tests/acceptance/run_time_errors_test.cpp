@@ -1,0 +1,97 @@
+// The application file cannot be written: the program ends with its
+// run-time error line and the error code as exit status, and hands the
+// terminal back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "acceptance/acceptance.h"
+
+namespace appgen::test {
+namespace {
+
+bool Is_Error_Line(const std::string& text, int code) {
+  return std::regex_match(text, std::regex("Runtime error " + std::to_string(code) +
+                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\.?\n"));
+}
+
+void Expect_Run_Time_Error(const Appgen_Terminal& t, int code, double seconds) {
+  ASSERT_TRUE(t.Wait_End(seconds)) << t.Capture().Dump();
+  EXPECT_EQ(t.Status(), std::to_string(code));
+  EXPECT_TRUE(Is_Error_Line(t.Error_Output(), code)) << t.Error_Output();
+  Expect_Terminal_Handed_Back(t);
+}
+
+// Through the menu into the personal form; types Handle and finishes the form.
+void Finish_Personal_Form(const Appgen_Terminal& t, const std::string& handle) {
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type(handle);
+  t.Key("F10");
+}
+
+bool Private_Tmpfs_Possible() {
+  Scratch probe;
+  return Trimmed(Output_Of({"unshare", "-m", "sh", "-c",
+                            "mount -t tmpfs -o size=4k tmpfs " + Shell_Quote(probe.path) +
+                                " && echo mounted"})) == "mounted";
+}
+
+// A full disk (a one-page tmpfs, already filled, in a mount namespace of the
+// run's own) and a file-size limit the file reaches in the role form (the
+// limit's signal left at its default, as a shell leaves it): both are write
+// errors, 101. The two runs go side by side.
+TEST(Run_Time_Errors, FullDiskAndFileSizeLimitGive101) {
+  REQUIRE_APPGEN_TERMINAL();
+  bool tmpfs = Private_Tmpfs_Possible();
+  bool limit = !Output_Of({"prlimit", "--version"}).empty();
+  if (!tmpfs && !limit) GTEST_SKIP() << "neither a private tmpfs nor prlimit is available";
+
+  std::unique_ptr<Appgen_Terminal> full_disk, size_limit;
+  if (tmpfs) {
+    Run_Options o;
+    o.wrapper = "unshare -m sh -c";
+    o.setup = "mount -t tmpfs -o size=4k tmpfs work && head -c 1 /dev/zero > work/filler";
+    o.after = "cp xx-halv.app ../kept";
+    full_disk = std::make_unique<Appgen_Terminal>(o);
+  }
+  if (limit) {
+    Run_Options o;
+    o.launcher = "prlimit --fsize=1000:1000";
+    size_limit = std::make_unique<Appgen_Terminal>(o);
+  }
+
+  std::thread disk_run([&] {
+    if (!full_disk) return;
+    SCOPED_TRACE("full disk");
+    const Appgen_Terminal& t = *full_disk;
+    ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
+    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 101, Step_Timeout));
+    ASSERT_TRUE(Poll_Until([&] { return std::filesystem::exists(t.Scratch_File("kept")); }, 10));
+    EXPECT_EQ(Slurp(t.Scratch_File("kept")), "") << "the very first write failed";
+    EXPECT_EQ(Stage_Of(t.Capture()), Stage::Personal) << "the last picture stays";
+  });
+  std::thread limit_run([&] {
+    if (!size_limit) return;
+    SCOPED_TRACE("file-size limit");
+    const Appgen_Terminal& t = *size_limit;
+    ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
+    ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1)) << "the personal section fits";
+    t.Key("F10");
+    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 101, Step_Timeout));
+    std::string expected = Expected_Application(Role::Musician, {"me"}, {}, {});
+    EXPECT_EQ(t.Application_File(), expected.substr(0, 1000))
+        << "what was written before the limit stays";
+  });
+  disk_run.join();
+  limit_run.join();
+}
+
+}  // namespace
+}  // namespace appgen::test
