@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "acceptance/acceptance.h"
 
@@ -91,6 +92,41 @@ TEST(Run_Time_Errors, FullDiskAndFileSizeLimitGive101) {
   });
   disk_run.join();
   limit_run.join();
+}
+
+// The file cannot be opened at start-up: access denied (5), at once, before
+// the intro. Root may write anywhere, so the read-only directory is tried as
+// an unprivileged user; a directory of the file's name is in the way of anyone.
+TEST(Run_Time_Errors, AccessDeniedAtStartUpGives5) {
+  REQUIRE_APPGEN_TERMINAL();
+  const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  bool read_only_possible =
+      geteuid() != 0 ||
+      !Output_Of({"sh", "-c", drop + " test -x " + Shell_Quote(Appgen_Binary()) + " && echo ok"})
+           .empty();
+  std::vector<std::unique_ptr<Appgen_Terminal>> runs;
+  std::vector<std::string> names;
+  if (read_only_possible) {
+    Run_Options o;
+    o.work = "read-only";
+    o.setup = "chmod 0555 read-only";
+    if (geteuid() == 0) o.launcher = drop;
+    runs.push_back(std::make_unique<Appgen_Terminal>(o));
+    names.push_back("read-only directory");
+  }
+  {
+    Run_Options o;
+    o.setup = "mkdir work/xx-halv.app";
+    runs.push_back(std::make_unique<Appgen_Terminal>(o));
+    names.push_back("a directory of that name");
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const Appgen_Terminal& t = *runs[i];
+    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20));
+    EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
+  }
+  if (!read_only_possible) GTEST_SKIP() << "cannot run appgen as an unprivileged user here";
 }
 
 }  // namespace
