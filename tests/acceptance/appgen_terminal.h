@@ -273,6 +273,8 @@ struct Run_Options {
   std::string after;
   // Wraps the whole pane command: Wrapper + the command quoted (e.g. "unshare -m sh -c").
   std::string wrapper;
+  // A shell command run instead of appgen.
+  std::string program;
   // Logs everything the program writes to the terminal (file "output").
   bool log_output = false;
 };
@@ -286,8 +288,9 @@ class Appgen_Terminal {
     socket_ = "appgen-acc-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     std::filesystem::create_directories(Work());
     const std::string d = Shell_Quote(scratch_.path);
-    const std::string inner = "echo $$ > " + d + "/pid; exec " + options.launcher + " env " +
-                              options.env + " " + Shell_Quote(Appgen_Binary());
+    const std::string inner =
+        "echo $$ > " + d + "/pid; exec " + options.launcher + " env " + options.env + " " +
+        (options.program.empty() ? Shell_Quote(Appgen_Binary()) : options.program);
     std::string command = "ulimit -c 0; cd " + d + " || exit; " +
                           (options.setup.empty() ? "" : options.setup + "; ") + "cd " +
                           Shell_Quote(Work()) + " || exit; stty -g > " + d + "/before; sh -c " +
@@ -340,9 +343,13 @@ class Appgen_Terminal {
   }
 
   // --- What the terminal shows ---
-  Screen Capture() const {
-    return Parse_Capture(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "0"}));
+  // The screen, and with History the lines scrolled off above it too.
+  Screen Capture(int history = 0) const {
+    std::vector<std::string> args = {"capture-pane", "-p", "-e", "-N", "-t", "0"};
+    if (history > 0) args.insert(args.end(), {"-S", "-" + std::to_string(history)});
+    return Parse_Capture(Tmux(args));
   }
+
   std::string Display(const std::string& format) const {
     return Trimmed(Tmux({"display-message", "-p", "-t", "0", format}));
   }

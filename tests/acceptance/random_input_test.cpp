@@ -205,7 +205,7 @@ void Random_Run(const Appgen_Terminal& t, unsigned seed) {
   EXPECT_EQ(File_Shape_Problem(t.Application_File()), "");
 }
 
-TEST(Random_Input, EveryScreenSurvivesRandomBytes) {
+TEST(RandomInput, EveryScreenSurvivesRandomBytes) {
   REQUIRE_APPGEN_TERMINAL();
   unsigned seed = static_cast<unsigned>(std::random_device{}());
   if (const char* fixed = std::getenv("APPGEN_RANDOM_SEED"))

@@ -56,7 +56,25 @@ void Expect_File(const Appgen_Terminal& t, const std::string& expected) {
   EXPECT_EQ(file, expected) << First_Difference(file, expected);
 }
 
-class Role_Run : public ::testing::Test {
+// The file shown on a terminal of 25 lines (converted from CP437, as a
+// terminal of that code page would show it); the lines from the first frame
+// line on, including those scrolled off the top.
+std::vector<std::string> Shown_On_A_Terminal(const std::string& file) {
+  Scratch source;
+  Write_File(source.File("xx-halv.app"), file);
+  Run_Options o;
+  o.setup = "cp " + Shell_Quote(source.File("xx-halv.app")) + " work/";
+  o.program = "iconv -f CP437 -t UTF-8 xx-halv.app";
+  Appgen_Terminal viewer(o);
+  if (!viewer.Wait_End(Step_Timeout) || viewer.Status() != "0") return {};
+  Screen s = viewer.Capture(100);
+  std::vector<std::string> lines;
+  for (int row = 1; row <= static_cast<int>(s.rows.size()); ++row)
+    if (!lines.empty() || s.Text(1, row, 15) == "░ personal info") lines.push_back(s.Row(row));
+  return lines;
+}
+
+class RoleRun : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_APPGEN_TERMINAL(); }
 };
@@ -64,7 +82,7 @@ class Role_Run : public ::testing::Test {
 // The keyboard only, with the editing keys: arrows, Home, End, Backspace, Del,
 // Ins (overwrite), Shift-Tab, Ctrl-Right, a refused character, and the
 // erase-all question answered no.
-TEST_F(Role_Run, MusicianByKeyboard) {
+TEST_F(RoleRun, MusicianByKeyboard) {
   Appgen_Terminal t;
   Write_File(t.Work_File("xx-halv.app"), "an application of an earlier run\r\n");
   ASSERT_TRUE(Reaches_Menu(t, 19));
@@ -168,12 +186,32 @@ TEST_F(Role_Run, MusicianByKeyboard) {
   ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
   ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
   Expect_File(t, Expected_Application(Role::Musician, p, m, e));
+
+  // Shown on a terminal, each answer stands in its bracket: the three frames
+  // one below the other, a blank line between them.
+  std::vector<std::string> shown = Shown_On_A_Terminal(t.Application_File());
+  ASSERT_GE(shown.size(), 31u);
+  auto at = [&](int line, int column, int count) {
+    return Parse_Capture(shown[static_cast<std::size_t>(line - 1)] + "\n").Text(column, 1, count);
+  };
+  EXPECT_EQ(at(3, 11, 18), "[Kestrel..........");
+  EXPECT_EQ(at(5, 18, 9), "[120396..") << "the date covers the slashes";
+  EXPECT_EQ(at(4, 51, 14), "[555987654...]");
+  EXPECT_EQ(at(7, 39, 8), "[daily..");
+  EXPECT_EQ(at(11, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(at(12, 1, 22), "░ musician application");
+  EXPECT_EQ(at(15, 3, 9), "[ST3.21..");
+  EXPECT_EQ(at(19, 39, 10), "[[music]!.");
+  EXPECT_EQ(at(22, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(at(23, 1, 16), "░ personal essay");
+  EXPECT_EQ(at(25, 1, 80), "▓ " + e[0] + "▓ ") << "a full line leaves the border";
+  EXPECT_EQ(at(26, 1, 14), "█ second line ");
 }
 
 // A key typed during the intro waits for the menu; the artist form is driven
 // with the mouse (moves past the thresholds change fields, the left button
 // goes on) and the essay is left with the right button, as with Esc.
-TEST_F(Role_Run, ArtistWithTheMouse) {
+TEST_F(RoleRun, ArtistWithTheMouse) {
   Appgen_Terminal t;
   Screen intro;
   ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
@@ -244,7 +282,7 @@ TEST_F(Role_Run, ArtistWithTheMouse) {
 
 // Answers pasted with the terminal's bracketed paste: a line break in the
 // paste moves on as Enter does, a tab as Tab; no other key comes of a paste.
-TEST_F(Role_Run, CoderWithPastedAnswers) {
+TEST_F(RoleRun, CoderWithPastedAnswers) {
   Appgen_Terminal t;
   ASSERT_TRUE(Reaches_Menu(t, 19));
   t.Keys({"Down", "Down"});
@@ -295,7 +333,7 @@ TEST_F(Role_Run, CoderWithPastedAnswers) {
 
 // Down past the last item; the erase-all question answered yes; Alt-D;
 // Ctrl-Left; Esc leaves the form with the field being edited unsaved.
-TEST_F(Role_Run, OtherWithEraseAllAndEsc) {
+TEST_F(RoleRun, OtherWithEraseAllAndEsc) {
   Appgen_Terminal t;
   ASSERT_TRUE(Reaches_Menu(t, 19));
   t.Keys({"Down", "Down", "Down", "Down"});

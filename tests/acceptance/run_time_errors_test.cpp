@@ -48,7 +48,7 @@ bool Private_Tmpfs_Possible() {
 // run's own) and a file-size limit the file reaches in the role form (the
 // limit's signal left at its default, as a shell leaves it): both are write
 // errors, 101. The two runs go side by side.
-TEST(Run_Time_Errors, FullDiskAndFileSizeLimitGive101) {
+TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
   REQUIRE_APPGEN_TERMINAL();
   bool tmpfs = Private_Tmpfs_Possible();
   bool limit = !Output_Of({"prlimit", "--version"}).empty();
@@ -97,7 +97,7 @@ TEST(Run_Time_Errors, FullDiskAndFileSizeLimitGive101) {
 // The file cannot be opened at start-up: access denied (5), at once, before
 // the intro. Root may write anywhere, so the read-only directory is tried as
 // an unprivileged user; a directory of the file's name is in the way of anyone.
-TEST(Run_Time_Errors, AccessDeniedAtStartUpGives5) {
+TEST(RunTimeErrors, AccessDeniedAtStartUpGives5) {
   REQUIRE_APPGEN_TERMINAL();
   const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   bool read_only_possible =
