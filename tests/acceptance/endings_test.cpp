@@ -19,6 +19,7 @@ struct Ending {
   std::vector<std::string> keys_in_intro;  // typed ahead; the menu and forms read them later
   int signal;                              // 0: Ctrl-C typed
   std::string status;
+  Stage shown;  // the screen left showing
 };
 
 // Waits until the run stands at its stage: the intro while it fades; the
@@ -54,17 +55,20 @@ void End_At(const Appgen_Terminal& t, const Ending& e) {
   EXPECT_EQ(t.Status(), e.status);
   EXPECT_EQ(t.Error_Output(), "");
   Expect_Terminal_Handed_Back(t);
+  if (e.shown != Stage::Unknown) {
+    EXPECT_EQ(Stage_Name(Stage_Of(t.Capture())), Stage_Name(e.shown)) << "the last picture stays";
+  }
 }
 
 TEST(Endings, SignalsAndCtrlCAtEveryStageHandTheTerminalBack) {
   REQUIRE_APPGEN_TERMINAL();
   const std::vector<Ending> endings = {
-      {"intro", {}, SIGTERM, "143"},
-      {"menu", {}, 0, "130"},
-      {"personal form", {"Enter"}, SIGHUP, "129"},
-      {"role form", {"Down", "Enter", "F10"}, SIGTERM, "143"},
-      {"essay instructions", {"Enter", "F10", "F10"}, 0, "130"},
-      {"info screen", {"Enter", "F10", "F10", "Enter", "F10"}, SIGHUP, "129"},
+      {"intro", {}, SIGTERM, "143", Stage::Unknown},
+      {"menu", {}, 0, "130", Stage::Menu},
+      {"personal form", {"Enter"}, SIGHUP, "129", Stage::Personal},
+      {"role form", {"Down", "Enter", "F10"}, SIGTERM, "143", Stage::Artist},
+      {"essay instructions", {"Enter", "F10", "F10"}, 0, "130", Stage::Essay_Instructions},
+      {"info screen", {"Enter", "F10", "F10", "Enter", "F10"}, SIGHUP, "129", Stage::Info},
   };
   std::vector<std::unique_ptr<Appgen_Terminal>> runs;
   for (std::size_t i = 0; i < endings.size(); ++i)

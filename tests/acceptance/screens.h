@@ -44,8 +44,7 @@ inline Stage Stage_Of(const Screen& s) {
   if (s.Contains("What mediums can you draw in?")) return Stage::Artist;
   if (s.Contains("What language do you code in?")) return Stage::Coder;
   if (s.Contains("What can you do for the group?")) return Stage::Other;
-  if (s.Row_Contains(15, "halvoren appgen") && s.Row_Contains(19, "apply as musician"))
-    return Stage::Menu;
+  if (s.Contains("halvoren appgen") && s.Contains("apply as musician")) return Stage::Menu;
   return Stage::Unknown;
 }
 
