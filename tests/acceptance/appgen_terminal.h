@@ -300,10 +300,15 @@ class Appgen_Terminal {
     if (!options.wrapper.empty()) command = options.wrapper + " " + Shell_Quote(command);
     Tmux({"new-session", "-d", "-x", std::to_string(options.columns), "-y",
           std::to_string(options.rows), command});
+    socket_path_ = Display("#{socket_path}");
     if (options.log_output)
       Tmux({"pipe-pane", "-o", "cat >> " + Shell_Quote(scratch_.File("output"))});
   }
-  ~Appgen_Terminal() { Tmux({"kill-server"}); }
+  ~Appgen_Terminal() {
+    Tmux({"kill-server"});
+    // The server leaves its socket behind.
+    if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  }
   Appgen_Terminal(const Appgen_Terminal&) = delete;
   Appgen_Terminal& operator=(const Appgen_Terminal&) = delete;
 
@@ -434,7 +439,7 @@ class Appgen_Terminal {
  private:
   Scratch scratch_;
   Run_Options options_;
-  std::string socket_;
+  std::string socket_, socket_path_;
 };
 
 }  // namespace appgen::test
