@@ -81,8 +81,14 @@ class Tmux_Session {
     socket_ = "appgen-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     Run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
         Quote(command));
+    socket_path_ = Run("display-message -p '#{socket_path}'");
+    while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
   }
-  ~Tmux_Session() { Run("kill-server"); }
+  ~Tmux_Session() {
+    Run("kill-server");
+    // The server leaves its socket file behind.
+    if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
+  }
 
   std::string Run(const std::string& arguments) const {
     return Shell_Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
@@ -105,7 +111,7 @@ class Tmux_Session {
   }
 
  private:
-  std::string socket_;
+  std::string socket_, socket_path_;
 };
 
 // The first child of process Parent, or 0.
