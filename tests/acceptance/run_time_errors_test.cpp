@@ -95,38 +95,36 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
 }
 
 // The file cannot be opened at start-up: access denied (5), at once, before
-// the intro. Root may write anywhere, so the read-only directory is tried as
-// an unprivileged user; a directory of the file's name is in the way of anyone.
-TEST(RunTimeErrors, AccessDeniedAtStartUpGives5) {
+// the intro.
+void Expect_Access_Denied_At_Start_Up(const Run_Options& options) {
+  Appgen_Terminal t(options);
+  ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20));
+  EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
+}
+
+// A directory of the file's name is in the way of anyone.
+TEST(RunTimeErrors, DirectoryInTheWayGives5AtStartUp) {
+  REQUIRE_APPGEN_TERMINAL();
+  Run_Options o;
+  o.setup = "mkdir work/xx-halv.app";
+  Expect_Access_Denied_At_Start_Up(o);
+}
+
+// Root may write anywhere, so the read-only directory is tried as an
+// unprivileged user (who must be able to reach the binary).
+TEST(RunTimeErrors, ReadOnlyDirectoryGives5AtStartUp) {
   REQUIRE_APPGEN_TERMINAL();
   const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  bool read_only_possible =
+  bool unprivileged_possible =
       geteuid() != 0 ||
       !Output_Of({"sh", "-c", drop + " test -x " + Shell_Quote(Appgen_Binary()) + " && echo ok"})
            .empty();
-  std::vector<std::unique_ptr<Appgen_Terminal>> runs;
-  std::vector<std::string> names;
-  if (read_only_possible) {
-    Run_Options o;
-    o.work = "read-only";
-    o.setup = "chmod 0555 read-only";
-    if (geteuid() == 0) o.launcher = drop;
-    runs.push_back(std::make_unique<Appgen_Terminal>(o));
-    names.push_back("read-only directory");
-  }
-  {
-    Run_Options o;
-    o.setup = "mkdir work/xx-halv.app";
-    runs.push_back(std::make_unique<Appgen_Terminal>(o));
-    names.push_back("a directory of that name");
-  }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    const Appgen_Terminal& t = *runs[i];
-    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20));
-    EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
-  }
-  if (!read_only_possible) GTEST_SKIP() << "cannot run appgen as an unprivileged user here";
+  if (!unprivileged_possible) GTEST_SKIP() << "cannot run appgen as an unprivileged user here";
+  Run_Options o;
+  o.work = "read-only";
+  o.setup = "chmod 0555 read-only";
+  if (geteuid() == 0) o.launcher = drop;
+  Expect_Access_Denied_At_Start_Up(o);
 }
 
 }  // namespace
