@@ -32,6 +32,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
+#include "shell/appgen.h"
 
 namespace appgen {
 namespace {
@@ -327,12 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Headless_Host host;
   host.Set_Recording(false);
   Program_Result result = Run_Program(host, {}, [&] {
-    Console_Start();
-    Init_Video();
-    Init_Keyboard();
-    Init_Screens();
-    Init_Field_Engine();
-    Reset_Field_Editor();
+    Start_Up_Services();
     Edit(host, in);
   });
   if (result.exit_code != 0 || !result.error_line.empty())

@@ -38,6 +38,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
+#include "shell/appgen.h"
 #include "shell/application_file.h"
 #include "shell/palette.h"
 
@@ -221,11 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Script_Form(host, p, end, true, values[2]);
 
   Program_Result result = Run_Program(host, {}, [&] {
-    Console_Start();
-    Init_Video();
-    Init_Keyboard();
-    Init_Screens();
-    Init_Field_Engine();
+    Start_Up_Services();
     Reset_Application_Answers();
     Reset_Palette();
     Application_File = Text_File{};

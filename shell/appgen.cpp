@@ -13,12 +13,16 @@
 
 namespace appgen {
 
-void Appgen_Main() {
+void Start_Up_Services() {
   Console_Start();
   Init_Video();
   Init_Keyboard();
   Init_Screens();
   Init_Field_Engine();
+}
+
+void Appgen_Main() {
+  Start_Up_Services();
   Reset_Application_Answers();
 
   // The shell's own state, fresh for every run.

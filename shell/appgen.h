@@ -3,6 +3,10 @@
 
 namespace appgen {
 
+// The start-ups below the shell, in their order: console services, video,
+// keyboard and mouse, screen manager, field engine.
+void Start_Up_Services();
+
 void Appgen_Main();
 
 }  // namespace appgen

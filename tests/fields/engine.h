@@ -14,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
+#include "shell/appgen.h"
 
 namespace appgen::test {
 
@@ -21,11 +22,7 @@ namespace appgen::test {
 inline Program_Result Run_Engine(Headless_Host& host, const std::function<void()>& body,
                                  Pc_Config config = {}) {
   return Run_Program(host, config, [&] {
-    Console_Start();
-    Init_Video();
-    Init_Keyboard();
-    Init_Screens();
-    Init_Field_Engine();
+    Start_Up_Services();
     body();
   });
 }
