@@ -111,18 +111,31 @@ TEST(RunTimeErrors, DirectoryInTheWayGives5AtStartUp) {
 }
 
 // Root may write anywhere, so the read-only directory is tried as an
-// unprivileged user (who must be able to reach the binary).
+// unprivileged user, who must be able to reach the binary: one built under a
+// private directory is run from a copy in a directory open to all.
 TEST(RunTimeErrors, ReadOnlyDirectoryGives5AtStartUp) {
   REQUIRE_APPGEN_TERMINAL();
   const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  bool unprivileged_possible =
-      geteuid() != 0 ||
-      !Output_Of({"sh", "-c", drop + " test -x " + Shell_Quote(Appgen_Binary()) + " && echo ok"})
-           .empty();
-  if (!unprivileged_possible) GTEST_SKIP() << "cannot run appgen as an unprivileged user here";
+  auto reachable = [&](const std::string& binary) {
+    return geteuid() != 0 ||
+           !Output_Of({"sh", "-c", drop + " test -x " + Shell_Quote(binary) + " && echo ok"})
+                .empty();
+  };
+  std::string binary = Appgen_Binary();
+  Scratch shared;
+  if (!reachable(binary) && !shared.path.empty()) {
+    std::filesystem::permissions(
+        shared.path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                         std::filesystem::perms::others_exec);
+    std::filesystem::copy_file(binary, shared.File("appgen"));
+    binary = shared.File("appgen");
+  }
+  if (!reachable(binary)) GTEST_SKIP() << "cannot run appgen as an unprivileged user here";
   Run_Options o;
   o.work = "read-only";
   o.setup = "chmod 0555 read-only";
+  o.program = Shell_Quote(binary);
   if (geteuid() == 0) o.launcher = drop;
   Expect_Access_Denied_At_Start_Up(o);
 }
