@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_host.h"
@@ -38,14 +39,7 @@ namespace {
 // --- Frames for the renderer benchmarks -------------------------------------------
 
 Frame Picture_Frame(const ScreenImage& image) {
-  Frame f;
-  for (int entry = 0; entry < 256; ++entry) {
-    int i = entry % 64;
-    f.dac[entry * 3 + 0] = static_cast<std::uint8_t>(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21);
-    f.dac[entry * 3 + 1] = static_cast<std::uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
-    f.dac[entry * 3 + 2] = static_cast<std::uint8_t>((i & 1) * 42 + ((i >> 3) & 1) * 21);
-  }
-  f.attribute_palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  Frame f = Power_On_Frame();
   std::copy_n(image.data, std::min(image.size, f.cells.size()), f.cells.begin());
   return f;
 }

@@ -35,6 +35,17 @@ constexpr Nanoseconds Catch_Up_Limit = Milliseconds(50);
 
 }  // namespace
 
+Frame Power_On_Frame() {
+  Frame frame;
+  frame.dac = Default_Dac();
+  frame.attribute_palette = Default_Attribute_Palette;
+  for (std::size_t i = 0; i < frame.cells.size(); i += 2) {
+    frame.cells[i] = ' ';
+    frame.cells[i + 1] = 0x07;
+  }
+  return frame;
+}
+
 std::uint8_t Display_Timing::Status_At(Nanoseconds time) {
   Nanoseconds phase = time % Frame;
   int line = std::min<int>(static_cast<int>(phase / Line), Lines - 1);

@@ -51,6 +51,10 @@ struct Pc_Config {
   std::size_t heap_size = 256 * 1024;  // bytes of the program's heap
 };
 
+// What the display shows right after the mode set: blanks in light grey on
+// black, the text modes' default DAC and attribute palette, cursor at 1,1.
+Frame Power_On_Frame();
+
 // Timing of the 70 Hz display: 449 lines a frame, 400 of them drawn; each
 // drawn line ends in a horizontal blank; the vertical retrace (sync) takes
 // lines 412 and 413.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/pc.h"
 #include "platform/terminal/cp437.h"
 #include "terminal/vt_model.h"
 
@@ -14,19 +15,7 @@ using test::Vt_Model;
 
 // A frame as the PC starts: the default DAC, light grey on black, blanks.
 Frame Start_Frame() {
-  Frame f;
-  for (int entry = 0; entry < 256; ++entry) {
-    int i = entry % 64;
-    f.dac[entry * 3 + 0] = static_cast<std::uint8_t>(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21);
-    f.dac[entry * 3 + 1] = static_cast<std::uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
-    f.dac[entry * 3 + 2] = static_cast<std::uint8_t>((i & 1) * 42 + ((i >> 3) & 1) * 21);
-  }
-  f.attribute_palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  for (std::size_t i = 0; i < f.cells.size(); i += 2) {
-    f.cells[i] = ' ';
-    f.cells[i + 1] = 0x07;
-  }
-  return f;
+  return Power_On_Frame();
 }
 
 void Put(Frame& f, int column, int row, std::string_view text, std::uint8_t attr) {
