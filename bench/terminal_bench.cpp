@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "images/images.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_host.h"
 #include "pty_child.h"
-#include "shell/images/images.h"
-#include "shell/palette.h"
-#include "shell/screen_change.h"
+#include "screen/palette.h"
+#include "screen/screen_change.h"
 
 namespace appgen {
 namespace {

@@ -9,12 +9,12 @@
 #include "fields/field_editor.h"
 #include "fields/field_tables.h"
 #include "forms/answers.h"
+#include "forms/application_file.h"
 #include "forms/section_writer.h"
+#include "images/images.h"
 #include "platform/runtime.h"
+#include "screen/screen_change.h"
 #include "screen/screen_manager.h"
-#include "shell/application_file.h"
-#include "shell/images/images.h"
-#include "shell/screen_change.h"
 
 namespace appgen {
 

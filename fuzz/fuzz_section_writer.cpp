@@ -32,15 +32,15 @@
 #include "fields/field_editor.h"
 #include "fields/field_tables.h"
 #include "forms/answers.h"
+#include "forms/application_file.h"
 #include "forms/forms.h"
 #include "platform/headless_host.h"
 #include "platform/runtime.h"
 #include "screen/keyboard.h"
+#include "screen/palette.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
 #include "shell/appgen.h"
-#include "shell/application_file.h"
-#include "shell/palette.h"
 
 namespace appgen {
 namespace {

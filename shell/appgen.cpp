@@ -2,14 +2,14 @@
 
 #include "fields/field_tables.h"
 #include "forms/answers.h"
+#include "forms/application_file.h"
 #include "platform/runtime.h"
 #include "screen/keyboard.h"
+#include "screen/palette.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
-#include "shell/application_file.h"
 #include "shell/intro.h"
 #include "shell/menu.h"
-#include "shell/palette.h"
 
 namespace appgen {
 

@@ -1,9 +1,9 @@
 #include "shell/intro.h"
 
+#include "forms/application_file.h"
 #include "platform/runtime.h"
+#include "screen/palette.h"
 #include "screen/screen_manager.h"
-#include "shell/application_file.h"
-#include "shell/palette.h"
 
 namespace appgen {
 

@@ -1,11 +1,11 @@
 #include "shell/menu.h"
 
+#include "images/images.h"
 #include "platform/runtime.h"
+#include "screen/palette.h"
+#include "screen/screen_change.h"
 #include "screen/screen_manager.h"
-#include "shell/images/images.h"
-#include "shell/palette.h"
 #include "shell/role_flow.h"
-#include "shell/screen_change.h"
 
 namespace appgen {
 

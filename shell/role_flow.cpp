@@ -1,12 +1,12 @@
 #include "shell/role_flow.h"
 
+#include "forms/application_file.h"
 #include "forms/forms.h"
+#include "images/images.h"
 #include "platform/runtime.h"
+#include "screen/palette.h"
+#include "screen/screen_change.h"
 #include "screen/screen_manager.h"
-#include "shell/application_file.h"
-#include "shell/images/images.h"
-#include "shell/palette.h"
-#include "shell/screen_change.h"
 
 namespace appgen {
 

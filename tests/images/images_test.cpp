@@ -1,6 +1,6 @@
 // The nine screen images: sizes, colours, the shared logo and frame, every
 // text and field area, and the texts the group chose for itself.
-#include "shell/images/images.h"
+#include "images/images.h"
 
 #include <gtest/gtest.h>
 

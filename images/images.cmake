@@ -16,10 +16,10 @@ set(APPGEN_IMAGE_FILES
   ${APPGEN_IMAGES_DIR}/art/thanks.art)
 file(GLOB APPGEN_ART_FILES CONFIGURE_DEPENDS ${APPGEN_IMAGES_DIR}/art/*.art)
 
-set(APPGEN_IMAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/shell/images/screen_images.cpp)
+set(APPGEN_IMAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/images/screen_images.cpp)
 add_custom_command(
   OUTPUT ${APPGEN_IMAGES_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/shell/images
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/images
   COMMAND appgen_imagegen --output ${APPGEN_IMAGES_SOURCE} ${APPGEN_IMAGE_FILES}
   DEPENDS appgen_imagegen ${APPGEN_ART_FILES}
   COMMENT "Compiling the screen images"

@@ -1,4 +1,4 @@
-#include "shell/palette.h"
+#include "screen/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/runtime.h"
-#include "shell_test.h"
+#include "support/palette.h"
 
 namespace appgen {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/images/images.h"
+#include "images/images.h"
 
 namespace appgen {
 

@@ -1,4 +1,4 @@
-#include "shell/palette.h"
+#include "screen/palette.h"
 
 #include "platform/runtime.h"
 

@@ -1,7 +1,7 @@
-#include "shell/screen_change.h"
+#include "screen/screen_change.h"
 
 #include "platform/runtime.h"
-#include "shell/palette.h"
+#include "screen/palette.h"
 
 namespace appgen {
 

@@ -1,4 +1,4 @@
-#include "shell/application_file.h"
+#include "forms/application_file.h"
 
 namespace appgen {
 
