@@ -7,9 +7,9 @@
 
 namespace appgen {
 
-const CountedString Intro_Art_Credit = "art and design by halvoren";
-const CountedString Intro_Code_Credit = "programming by halvoren crew";
-const CountedString Intro_Notice = "halvoren is always looking for talent.";
+const CountedString Intro_Art_Credit = "drawn in blocks by kestrel";
+const CountedString Intro_Code_Credit = "coded on cold coffee by wren";
+const CountedString Intro_Notice = "halvoren wants your tunes, art & code!";
 
 namespace {
 
