@@ -13,11 +13,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 
 #include "platform/counted_string.h"
 #include "platform/pc.h"
+#include "platform/source_location.h"
 
 namespace appgen {
 
