@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all configure build run test bench sanitize fuzz install clean
+.PHONY: all configure build run test bench sanitize fuzz web install clean
 
 all: build
 
@@ -48,8 +48,18 @@ fuzz:
 	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
+# The web edition: one self-contained page, $(WEB_BUILD)/appgen.html, made by
+# Debian's emscripten (emcc needs Debian's node modules on NODE_PATH).
+WEB_BUILD ?= build-web
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+web:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch"
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target appgen_web
+	@ls -l $(WEB_BUILD)/appgen.html
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(WEB_BUILD)

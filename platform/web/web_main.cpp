@@ -1,0 +1,50 @@
+// appgen in a browser page: runs the application form on the web host, then
+// hands the ending to the page (download, the file as ANSI art, the error
+// line) and runs it again when the applicant asks to start again.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "platform/runtime.h"
+#include "platform/web/vga_picture.h"
+#include "platform/web/web_host.h"
+#include "shell/appgen.h"
+
+EM_JS(void, appgen_js_ended, (int exit_code, const char* error_line),
+      { Module.appgen.ended(exit_code, UTF8ToString(error_line)); });
+EM_ASYNC_JS(void, appgen_js_wait_restart, (), { await Module.appgen.waitRestart(); });
+
+extern "C" {
+
+// The page's blink timer.
+EMSCRIPTEN_KEEPALIVE void appgen_web_tick() {
+  if (appgen::Web_Host* host = appgen::Current_Web_Host()) host->Tick();
+}
+
+// Draws Rows rows of 80 (character, attribute) cells in the power-on colours
+// into Pixels (720 × Rows·16): the page shows the application file with it.
+EMSCRIPTEN_KEEPALIVE void appgen_web_draw_cells(const std::uint8_t* cells, int rows,
+                                                appgen::Rgba* pixels) {
+  static const auto colours = appgen::Frame_Colours(appgen::Power_On_Frame());
+  appgen::Draw_Cells(cells, rows, colours, false, true, pixels);
+}
+}
+
+int main() {
+  for (;;) {
+    appgen::Program_Result result;
+    {
+      appgen::Web_Host host;
+      try {
+        result = appgen::Run_Program(host, appgen::Pc_Config{}, appgen::Appgen_Main);
+      } catch (const std::exception& error) {
+        result.exit_code = 70;
+        result.error_line = std::string("appgen: internal error: ") + error.what();
+      }
+    }
+    appgen_js_ended(result.exit_code, result.error_line.c_str());
+    appgen_js_wait_restart();
+  }
+}
