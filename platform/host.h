@@ -78,6 +78,9 @@ class Host {
   virtual void Tone(unsigned hz) { (void)hz; }
   // Whether a mouse driver is offered to the program.
   virtual bool Has_Mouse() { return false; }
+  // Called when a system call of the program was interrupted by a signal:
+  // ends the program (Program_Halted) if that signal asks it to end.
+  virtual void Check_Interrupted() {}
 };
 
 }  // namespace appgen

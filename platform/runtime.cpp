@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/exclusive_file.h"
+
 namespace appgen {
 
 namespace {
@@ -27,7 +29,12 @@ constexpr int Line_Limit = 127;  // characters Console_Read_Line keeps
 // is ever 0.
 class Heap {
  public:
-  explicit Heap(std::size_t size) : arena_(size + Heap_Granule) { free_[Heap_Granule] = size; }
+  // The arena is whole granules, as every block is: so the largest free
+  // block is always a size a request can be given in full.
+  explicit Heap(std::size_t size) : arena_(size + Heap_Granule) {
+    size = size / Heap_Granule * Heap_Granule;
+    if (size > 0) free_[Heap_Granule] = size;
+  }
 
   Heap_Pointer Get(std::size_t size) {
     size = Rounded(size);
@@ -159,7 +166,9 @@ void Put_Char(std::uint8_t ch) {
 
 // Blocks for input; the end of the terminal's input is a failed console read.
 void Await_Input(const std::source_location& site) {
-  if (!Machine().Wait_For_Input()) Run_Time_Fail(Io_Error::Read_Error, site);
+  if (!Machine().Wait_For_Input())
+    Run_Time_Fail(Io_Error::Read_Error, "cannot read the keyboard: the terminal's input has ended",
+                  site);
 }
 
 int Open_Error_Code(int error) {
@@ -177,7 +186,7 @@ int Open_Error_Code(int error) {
     case EDQUOT:
       return Io_Error::Write_Error;
     default:
-      return Io_Error::Access_Denied;  // EACCES, EPERM, EISDIR, ETXTBSY, ...
+      return Io_Error::Access_Denied;  // EACCES, EPERM, ETXTBSY, ...
   }
 }
 
@@ -194,21 +203,75 @@ int Write_Error_Code(int error) {
   }
 }
 
-void Open_For_Writing(Text_File& file, int flags, const std::source_location& site) {
-  if (file.descriptor >= 0) Text_Close(file, site);
-  int fd = ::open(file.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-  if (fd < 0) Run_Time_Fail(Open_Error_Code(errno), site);
-  file.descriptor = fd;
-  State().open_descriptors.insert(fd);
+// A call interrupted by a signal: the program ends as that signal ends it
+// anywhere else (the host decides); otherwise the call is made again.
+void After_Interruption() {
+  Machine().host().Check_Interrupted();
+}
+
+[[noreturn]] void File_Fail(int code, const char* doing, const Text_File& file, int error,
+                            const std::source_location& site) {
+  Run_Time_Fail(code, std::string(doing) + " " + file.name + ": " + std::strerror(error), site);
+}
+
+void Forget_Descriptor(Text_File& file) {
+  State().open_descriptors.erase(file.descriptor);
+  file.descriptor = -1;
+}
+
+// Empties the open file and puts the position at its start.
+void Truncate_Open_File(Text_File& file, const std::source_location& site) {
+  while (::ftruncate(file.descriptor, 0) != 0) {
+    if (errno != EINTR) File_Fail(Write_Error_Code(errno), "cannot create", file, errno, site);
+    After_Interruption();
+  }
+}
+
+void Open_For_Writing(Text_File& file, bool truncate, const std::source_location& site) {
+  if (file.descriptor >= 0 && Names_Same_File(file.descriptor, file.name)) {
+    // Still the file under the name: it stays open, and locked.
+    if (truncate) Truncate_Open_File(file, site);
+    if (::lseek(file.descriptor, 0, SEEK_SET) < 0)
+      File_Fail(Io_Error::Access_Denied, "cannot create", file, errno, site);
+    return;
+  }
+  Exclusive_Open opened;
+  for (;;) {
+    opened = Open_Exclusive(file.name);
+    if (opened.refusal != Exclusive_Open::Refusal::System_Error || opened.error != EINTR) break;
+    After_Interruption();
+  }
+  if (!opened.Opened()) {
+    int code = opened.refusal == Exclusive_Open::Refusal::System_Error
+                   ? Open_Error_Code(opened.error)
+                   : Io_Error::Access_Denied;
+    Run_Time_Fail(code, "cannot create " + file.name + ": " + opened.Reason(), site);
+  }
+  // The name led elsewhere (the file was removed or replaced): the file
+  // under the name now takes the old one's place.
+  if (file.descriptor >= 0) {
+    ::close(file.descriptor);
+    Forget_Descriptor(file);
+  }
+  file.descriptor = opened.descriptor;
+  State().open_descriptors.insert(file.descriptor);
+  if (truncate) Truncate_Open_File(file, site);
 }
 
 void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count,
                  const std::source_location& site) {
-  if (file.descriptor < 0) Run_Time_Fail(Io_Error::File_Not_Open, site);
+  if (file.descriptor < 0)
+    Run_Time_Fail(Io_Error::File_Not_Open, "cannot write " + file.name + ": it is not open", site);
   while (count > 0) {
     ssize_t written = ::write(file.descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) Run_Time_Fail(Write_Error_Code(written < 0 ? errno : ENOSPC), site);
+    if (written < 0 && errno == EINTR) {
+      After_Interruption();
+      continue;
+    }
+    if (written <= 0) {
+      int error = written < 0 ? errno : ENOSPC;
+      File_Fail(Write_Error_Code(error), "cannot write", file, error, site);
+    }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
@@ -236,7 +299,11 @@ std::string Site_Address(const std::source_location& site) {
 }
 
 void Run_Time_Fail(int code, std::source_location site) {
-  throw Run_Time_Error{code, Site_Address(site)};
+  throw Run_Time_Error{code, Site_Address(site), ""};
+}
+
+void Run_Time_Fail(int code, std::string reason, std::source_location site) {
+  throw Run_Time_Error{code, Site_Address(site), std::move(reason)};
 }
 
 // --- Console -------------------------------------------------------------------
@@ -364,11 +431,11 @@ void Text_Bind(Text_File& file, const std::string& name) {
 }
 
 void Text_Create(Text_File& file, std::source_location site) {
-  Open_For_Writing(file, O_TRUNC, site);
+  Open_For_Writing(file, true, site);
 }
 
 void Text_Open_Write(Text_File& file, std::source_location site) {
-  Open_For_Writing(file, 0, site);
+  Open_For_Writing(file, false, site);
 }
 
 void Text_Write(Text_File& file, const CountedString& text, std::source_location site) {
@@ -381,11 +448,18 @@ void Text_Write_Line(Text_File& file, std::source_location site) {
 }
 
 void Text_Close(Text_File& file, std::source_location site) {
-  if (file.descriptor < 0) Run_Time_Fail(Io_Error::File_Not_Open, site);
+  if (file.descriptor < 0)
+    Run_Time_Fail(Io_Error::File_Not_Open, "cannot close " + file.name + ": it is not open", site);
   int fd = file.descriptor;
-  State().open_descriptors.erase(fd);
-  file.descriptor = -1;
-  if (::close(fd) != 0 && errno != EINTR) Run_Time_Fail(Write_Error_Code(errno), site);
+  Forget_Descriptor(file);
+  // After EINTR the descriptor is closed all the same (Linux): only the
+  // signal is looked at.
+  if (::close(fd) != 0) {
+    if (errno == EINTR)
+      After_Interruption();
+    else
+      File_Fail(Write_Error_Code(errno), "cannot close", file, errno, site);
+  }
 }
 
 // --- Memory ------------------------------------------------------------------------
@@ -400,7 +474,7 @@ void Memory_Copy(const void* source, void* destination, std::size_t count) {
 
 Heap_Pointer Heap_Get(std::size_t size) {
   Heap_Pointer block = State().heap->Get(size);
-  if (block == 0) Run_Time_Fail(Io_Error::Heap_Overflow);
+  if (block == 0) Run_Time_Fail(Io_Error::Heap_Overflow, "out of heap memory");
   return block;
 }
 
@@ -448,8 +522,8 @@ CountedString Real_To_Text(double r, int width, int decimals) {
       text += '.';
       text += kept.substr(whole_digits);
     }
-    bool zero = kept.find_first_not_of('0') == std::string::npos;
-    if (r < 0 && !zero) text.insert(text.begin(), '-');
+    // A negative number keeps its sign even when it rounds to zero ("-0").
+    if (r < 0) text.insert(text.begin(), '-');
   }
   if (static_cast<int>(text.size()) < width)
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
@@ -482,6 +556,7 @@ Program_Result Run_Program(Host& host, const Pc_Config& config, const std::funct
     } catch (const Run_Time_Error& error) {
       result.exit_code = error.code;
       result.error_line = error.Message();
+      result.error_reason = error.reason;
     }
     pc.Present_If_Changed();  // the last picture stays on the display
   } catch (...) {

@@ -33,6 +33,7 @@ struct Program_Halted {
 struct Run_Time_Error {
   int code;
   std::string address;  // "SSSS:OOOO"
+  std::string reason;   // what failed and why, in words ("cannot create x: ..."), or empty
   std::string Message() const {
     return "Runtime error " + std::to_string(code) + " at " + address + ".";
   }
@@ -53,6 +54,9 @@ constexpr int Heap_Overflow = 203;
 
 // Ends the program through a run-time error with the caller's site.
 [[noreturn]] void Run_Time_Fail(int code,
+                                std::source_location site = std::source_location::current());
+// The same, with what failed and why in words for the line after the error line.
+[[noreturn]] void Run_Time_Fail(int code, std::string reason,
                                 std::source_location site = std::source_location::current());
 // The stable "SSSS:OOOO" of a source location.
 std::string Site_Address(const std::source_location& site);
@@ -87,15 +91,21 @@ void Speaker_On(std::uint16_t hz);
 void Speaker_Off();
 
 // --- Text files ----------------------------------------------------------------
+// Only a regular file is written: a name that is a symbolic link, a
+// directory, a FIFO, a socket or a device fails with access denied (5), as
+// does a file that another run holds (each open file is locked while open).
+// Opening never truncates before the lock is held.
 struct Text_File {
   std::string name;
   int descriptor = -1;
 };
 void Text_Bind(Text_File& file, const std::string& name);
-// Creates the file, or truncates an existing one; closes it first if open.
+// Creates the file, or truncates an existing one. When the file is open and
+// its name still leads to it, it is truncated in place and stays locked;
+// otherwise it is closed once the file under the name is open.
 void Text_Create(Text_File& file, std::source_location site = std::source_location::current());
-// Opens the file for writing without truncating it (creates it empty if new);
-// closes it first if open.
+// Opens the file for writing at its start without truncating it (creates it
+// empty if new); an open file is treated as by Text_Create.
 void Text_Open_Write(Text_File& file, std::source_location site = std::source_location::current());
 void Text_Write(Text_File& file, const CountedString& text,
                 std::source_location site = std::source_location::current());
@@ -130,7 +140,8 @@ void Bios_Interrupt(std::uint8_t number, Registers& regs);
 // --- Running a program ---------------------------------------------------------
 struct Program_Result {
   int exit_code = 0;
-  std::string error_line;  // the run-time error line, empty if none
+  std::string error_line;    // the run-time error line, empty if none
+  std::string error_reason;  // what failed and why in words, empty if not known
 };
 // Builds a fresh machine on Host, runs Body on it and returns how it ended.
 // Body is expected to run every start-up it needs (which resets module state).

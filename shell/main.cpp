@@ -60,6 +60,8 @@ int Run_In_Terminal() {
     ending_signal = host.Ending_Signal();
   }
   if (!result.error_line.empty()) std::fprintf(stderr, "%s\n", result.error_line.c_str());
+  if (!result.error_reason.empty())
+    std::fprintf(stderr, "appgen: %s\n", result.error_reason.c_str());
   if (ending_signal != 0) {
     // Ended by a signal: die of it, so that whoever started us sees that.
     std::fflush(stderr);

@@ -57,6 +57,7 @@ class Terminal_Host final : public Host {
   void Present(const Frame& frame) override;
   void Tone(unsigned hz) override;
   bool Has_Mouse() override { return options_.mouse; }
+  void Check_Interrupted() override { Check_Signals(); }
 
  private:
   // Polls until Until (or, with Until_Input, until an event was delivered or

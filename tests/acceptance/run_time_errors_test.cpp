@@ -16,15 +16,19 @@
 namespace appgen::test {
 namespace {
 
-bool Is_Error_Line(const std::string& text, int code) {
+// The error line, then the line that says in words what failed and why.
+bool Is_Error_Report(const std::string& text, int code, const std::string& reason) {
   return std::regex_match(text, std::regex("Runtime error " + std::to_string(code) +
-                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\.?\n"));
+                                           " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"
+                                           "appgen: " +
+                                           reason + "\n"));
 }
 
-void Expect_Run_Time_Error(const Appgen_Terminal& t, int code, double seconds) {
+void Expect_Run_Time_Error(const Appgen_Terminal& t, int code, double seconds,
+                           const std::string& reason) {
   ASSERT_TRUE(t.Wait_End(seconds)) << t.Capture().Dump();
   EXPECT_EQ(t.Status(), std::to_string(code));
-  EXPECT_TRUE(Is_Error_Line(t.Error_Output(), code)) << t.Error_Output();
+  EXPECT_TRUE(Is_Error_Report(t.Error_Output(), code, reason)) << t.Error_Output();
   Expect_Terminal_Handed_Back(t);
 }
 
@@ -73,7 +77,8 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
     SCOPED_TRACE("full disk");
     const Appgen_Terminal& t = *full_disk;
     ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
-    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 101, Step_Timeout));
+    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
+        t, 101, Step_Timeout, "cannot write xx-halv.app: No space left on device"));
     ASSERT_TRUE(Poll_Until([&] { return std::filesystem::exists(t.Scratch_File("kept")); }, 10));
     EXPECT_EQ(Slurp(t.Scratch_File("kept")), "") << "the very first write failed";
     EXPECT_EQ(Stage_Of(t.Capture()), Stage::Personal) << "the last picture stays";
@@ -85,7 +90,8 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
     ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
     ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1)) << "the personal section fits";
     t.Key("F10");
-    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 101, Step_Timeout));
+    ASSERT_NO_FATAL_FAILURE(
+        Expect_Run_Time_Error(t, 101, Step_Timeout, "cannot write xx-halv.app: File too large"));
     std::string expected = Expected_Application(Role::Musician, {"me"}, {}, {});
     EXPECT_EQ(t.Application_File(), expected.substr(0, 1000))
         << "what was written before the limit stays";
@@ -95,19 +101,38 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
 }
 
 // The file cannot be opened at start-up: access denied (5), at once, before
-// the intro.
-void Expect_Access_Denied_At_Start_Up(const Run_Options& options) {
+// the intro, with the reason on the next line.
+void Expect_Access_Denied_At_Start_Up(const Run_Options& options, const std::string& reason) {
   Appgen_Terminal t(options);
-  ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20));
+  ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: " + reason));
   EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
 }
 
-// A directory of the file's name is in the way of anyone.
-TEST(RunTimeErrors, DirectoryInTheWayGives5AtStartUp) {
+// Something that is not a regular file is in the way: a directory, or a
+// FIFO (which would hang an open that waits for a reader).
+TEST(RunTimeErrors, DirectoryOrFifoInTheWayGives5AtStartUp) {
   REQUIRE_APPGEN_TERMINAL();
+  Run_Options directory, fifo;
+  directory.setup = "mkdir work/xx-halv.app";
+  fifo.setup = "mkfifo work/xx-halv.app";
+  Expect_Access_Denied_At_Start_Up(directory, "Is a directory");
+  Expect_Access_Denied_At_Start_Up(fifo, "Is a named pipe");
+}
+
+// A second run in the directory of a run that holds the file is refused and
+// leaves that run's file alone. The pane's shell holds the lock here, on a
+// descriptor the program inherits, as another appgen holds it.
+TEST(RunTimeErrors, SecondRunOnAHeldFileGives5) {
+  REQUIRE_APPGEN_TERMINAL();
+  if (Output_Of({"flock", "--version"}).empty()) GTEST_SKIP() << "no flock(1) here";
   Run_Options o;
-  o.setup = "mkdir work/xx-halv.app";
-  Expect_Access_Denied_At_Start_Up(o);
+  o.setup =
+      "printf 'an earlier application' > work/xx-halv.app && exec 9< work/xx-halv.app && "
+      "flock -x 9";
+  Appgen_Terminal t(o);
+  ASSERT_NO_FATAL_FAILURE(
+      Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: Is in use by another appgen"));
+  EXPECT_EQ(t.Application_File(), "an earlier application");
 }
 
 // Root may write anywhere, so the read-only directory is tried as an
@@ -137,7 +162,7 @@ TEST(RunTimeErrors, ReadOnlyDirectoryGives5AtStartUp) {
   o.setup = "chmod 0555 read-only";
   o.program = Shell_Quote(binary);
   if (geteuid() == 0) o.launcher = drop;
-  Expect_Access_Denied_At_Start_Up(o);
+  Expect_Access_Denied_At_Start_Up(o, "Permission denied");
 }
 
 }  // namespace

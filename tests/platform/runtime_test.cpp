@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,7 +141,7 @@ TEST(RealToText, Examples) {
   };
   for (Case c :
        {Case{40, 0, 0, "40"}, Case{610, 0, 0, "610"}, Case{-3, 0, 0, "-3"}, Case{2.25, 0, 1, "2.3"},
-        Case{0, 0, 0, "0"}, Case{-0.04, 0, 1, "0.0"}, Case{9.96, 0, 1, "10.0"},
+        Case{0, 0, 0, "0"}, Case{-0.04, 0, 1, "-0.0"}, Case{9.96, 0, 1, "10.0"},
         Case{41, 20, 0, "                  41"}, Case{1.5, 0, 200, "1.50000000000"},
         Case{0.5, 0, 0, "1"}, Case{1e25, 20, 0, "10000000000000000905969664"}}) {
     EXPECT_EQ(Real_To_Text(c.r, c.width, c.decimals).Text(), c.text)
@@ -182,6 +188,18 @@ TEST(Halt, ExitCodeAndUnwinding) {
 }
 
 // --- Text files -------------------------------------------------------------
+
+// Runs Body in a child process (as an unprivileged user when we are root, so
+// that permissions count) and returns its exit status, or -1 if it could not.
+int In_Child(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class TextFiles : public ::testing::Test {
  protected:
@@ -234,26 +252,167 @@ TEST_F(TextFiles, CreateTruncatesAndOpenWriteDoesNot) {
   EXPECT_EQ(Read(Path("keep.app")), "line\xDB\r\n");
 }
 
-TEST_F(TextFiles, OpenFailuresGiveTheirCodes) {
-  std::filesystem::create_directory(Path("xx-halv.app"));
-  EXPECT_EQ(Create_And_Write(Path("missing/xx-halv.app")).exit_code, 3);
-  EXPECT_EQ(Create_And_Write(Path("xx-halv.app")).exit_code, 5) << "a directory in the way";
-  EXPECT_EQ(Create_And_Write("/sys/xx-halv.app").exit_code, 5);
-  Program_Result full = Create_And_Write("/dev/full", false);
-  EXPECT_EQ(full.exit_code, 101);
-  EXPECT_TRUE(full.error_line.starts_with("Runtime error 101 at ")) << full.error_line;
+TEST_F(TextFiles, OpenFailuresGiveTheirCodesAndReasons) {
+  std::filesystem::create_directory(Path("dir"));
+  struct Case {
+    std::string path;
+    int code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Path("missing/x.app"), 3,
+       "cannot create " + Path("missing/x.app") + ": No such file or directory"},
+      {Path("dir"), 5, "cannot create " + Path("dir") + ": Is a directory"},
+      {"/sys/x.app", 5, "cannot create /sys/x.app: Permission denied"},
+      {"/dev/full", 5, "cannot create /dev/full: Is a device"},
+  };
+  for (const Case& c : cases) {
+    Program_Result result = Create_And_Write(c.path);
+    EXPECT_EQ(result.exit_code, c.code) << c.path;
+    EXPECT_TRUE(result.error_line.starts_with("Runtime error " + std::to_string(c.code) + " at "))
+        << result.error_line;
+    EXPECT_EQ(result.error_reason, c.reason);
+  }
 }
 
-// Runs Body in a child process (as an unprivileged user when we are root, so
-// that permissions count) and returns its exit status, or -1 if it could not.
-int In_Child(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::_exit(body());
+// A write that fails part way (here at a file-size limit) is a write error,
+// 101, with the system's reason.
+TEST_F(TextFiles, WriteFailureIsAWriteError) {
+  int code = In_Child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{3, 3};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
+    Program_Result result = Create_And_Write(Path("big.app"));
+    bool told = result.error_reason == "cannot write " + Path("big.app") + ": File too large";
+    return told ? result.exit_code : 99;
+  });
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Read(Path("big.app")), "lin") << "what fitted stays";
+}
+
+// What lies under the name is never written through or waited on: a link
+// (even one to a file of the user's or to nowhere), a FIFO with or without a
+// reader, a socket. Each is refused at once and left as it was.
+TEST_F(TextFiles, OnlyARegularFileIsWritten) {
+  std::ofstream(Path("precious")) << "the user's own file";
+  std::filesystem::create_symlink(Path("precious"), Path("link.app"));
+  std::filesystem::create_symlink(Path("nowhere"), Path("dangling.app"));
+  ASSERT_EQ(::mkfifo(Path("fifo.app").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("read-fifo.app").c_str(), 0600), 0);
+  int reader = ::open(Path("read-fifo.app").c_str(), O_RDONLY | O_NONBLOCK);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = Path("socket.app");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"link.app", "Is a symbolic link"}, {"dangling.app", "Is a symbolic link"},
+      {"fifo.app", "Is a named pipe"},    {"read-fifo.app", "Is a named pipe"},
+      {"socket.app", "Is a socket"},
+  };
+  for (const auto& [name, reason] : cases) {
+    for (bool truncate : {true, false}) {
+      Program_Result result = Create_And_Write(Path(name), truncate);
+      EXPECT_EQ(result.exit_code, 5) << name;
+      EXPECT_EQ(result.error_reason, "cannot create " + Path(name) + ": " + reason);
+    }
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+  ::close(reader);
+  ::close(listener);
+  EXPECT_EQ(Read(Path("precious")), "the user's own file");
+  EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+}
+
+// Whether anyone holds the lock on Path: a fresh open file description
+// conflicts with every other one, in this process too.
+bool Locked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+// The start-up open and the truncation at a role flow keep one locked file;
+// a file removed or replaced meanwhile gives way to what is under the name
+// now, which must again be a regular file.
+TEST_F(TextFiles, TruncationKeepsTheLockedFileOrFollowsTheName) {
+  const std::string path = Path("xx-halv.app");
+  Headless_Host host;
+  Program_Result result = Run_Body(host, [&] {
+    Text_File file;
+    Text_Bind(file, path);
+    Text_Open_Write(file);
+    EXPECT_TRUE(Locked(path));
+    Text_Write(file, "earlier");
+    Text_Create(file);
+    EXPECT_TRUE(Locked(path)) << "truncated in place and still held";
+    Text_Write(file, "one");
+    std::filesystem::remove(path);
+    Text_Create(file);
+    EXPECT_TRUE(Locked(path)) << "the new file under the name is held";
+    Text_Write(file, "two");
+    Text_Close(file);
+    EXPECT_FALSE(Locked(path));
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(Read(path), "two");
+
+  std::ofstream(Path("precious")) << "the user's own file";
+  Headless_Host planted;
+  result = Run_Body(planted, [&] {
+    Text_File file;
+    Text_Bind(file, path);
+    Text_Open_Write(file);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(Path("precious"), path);
+    Text_Create(file);
+  });
+  EXPECT_EQ(result.exit_code, 5) << "a link planted after start-up";
+  EXPECT_EQ(result.error_reason, "cannot create " + path + ": Is a symbolic link");
+  EXPECT_EQ(Read(Path("precious")), "the user's own file");
+}
+
+// A second run is refused while the first holds the file, whether it opens
+// or creates it, and the first run's file stays whole; the lock dies with
+// the process that held it.
+TEST_F(TextFiles, AFileHeldByAnotherRunIsRefusedAndKept) {
+  const std::string path = Path("xx-halv.app");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t first = ::fork();
+  if (first == 0) {
+    Headless_Host host;
+    Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Open_Write(file);
+      Text_Create(file);
+      Text_Write(file, "first");
+      if (::write(ready[1], "x", 1) == 1)
+        for (;;) ::pause();
+    });
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the first run did not get going";
+  ::close(ready[0]);
+  for (bool truncate : {false, true}) {
+    Program_Result second = Create_And_Write(path, truncate);
+    EXPECT_EQ(second.exit_code, 5);
+    EXPECT_EQ(second.error_reason, "cannot create " + path + ": Is in use by another appgen");
+  }
+  EXPECT_EQ(Read(path), "first");
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_EQ(Create_And_Write(path).exit_code, 0) << "the lock died with its process";
+  EXPECT_EQ(Read(path), "line\xDB\r\n");
 }
 
 TEST_F(TextFiles, ReadOnlyDirectoryOrFileIsAccessDenied) {
