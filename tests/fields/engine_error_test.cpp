@@ -162,23 +162,29 @@ TEST(EngineError, EveryFailureShowsItsMessageOnRow12AndExitsWithItsCode) {
 
 TEST(EngineError, FieldBlockThatDoesNotFitReportsAvailableAndRequired) {
   // One table block (180, taken as 184) and twelve field blocks (610, taken
-  // as 616) fit; the thirteenth record of Create_Fields(12) finds 500 bytes.
-  const std::size_t heap = 184 + 12 * 616 + 500;
+  // as 616) fit; the thirteenth record of Create_Fields(12) finds 504 bytes.
+  const std::size_t heap = 184 + 12 * 616 + 504;
   Report report = Run_Misuse([] { Create_Fields(12); }, heap);
   EXPECT_EQ(report.result.exit_code, 2);
   EXPECT_EQ(test::Row_Text(report.screen, 12).substr(0, 66),
-            "Error 2 : Insufficient Memory on Heap. Available 500. Required 610");
+            "Error 2 : Insufficient Memory on Heap. Available 504. Required 610");
 
-  Report table = Run_Misuse([] { Create_Tables(1); }, 100);
+  Report table = Run_Misuse([] { Create_Tables(1); }, 104);
   EXPECT_EQ(table.result.exit_code, 2);
   EXPECT_EQ(test::Row_Text(table.screen, 12).substr(0, 66),
-            "Error 2 : Insufficient Memory on Heap. Available 100. Required 180");
+            "Error 2 : Insufficient Memory on Heap. Available 104. Required 180");
+}
 
-  // The ninth table of nine does not fit.
-  Report tables = Run_Misuse([] { Create_Tables(9); }, 8 * 184 + 179);
-  EXPECT_EQ(tables.result.exit_code, 2);
-  EXPECT_EQ(test::Row_Text(tables.screen, 12).substr(0, 66),
-            "Error 2 : Insufficient Memory on Heap. Available 179. Required 180");
+// The heap hands out whole 8-byte granules, so a heap whose last piece is not
+// one reports only what it can give: the check then refuses (error 2) what
+// the allocation could not take, never passing it on to fail there.
+TEST(EngineError, MemoryCheckAgreesWithTheHeapsGranules) {
+  for (std::size_t rest : {180u, 183u}) {
+    Report tables = Run_Misuse([] { Create_Tables(9); }, 8 * 184 + rest);
+    EXPECT_EQ(tables.result.exit_code, 2) << rest << " bytes left: " << tables.result.error_line;
+    EXPECT_EQ(test::Row_Text(tables.screen, 12).substr(0, 66),
+              "Error 2 : Insufficient Memory on Heap. Available 176. Required 180");
+  }
 }
 
 TEST(EngineError, SecondCreateFieldsIsRefusedWithItsTextCutTo80Columns) {

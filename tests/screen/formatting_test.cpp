@@ -51,6 +51,9 @@ TEST(FormatReal, Cases) {
       {2.25, 1, "2.3"},  // a following 5 raises the magnitude
       {-2.25, 1, "-2.3"},
       {0, 0, "0"},
+      {-0.4, 0, "-0"},  // a negative number keeps its sign, even rounded to zero
+      {-0.04, 1, "-0.0"},
+      {-0.0, 0, "0"},  // zero, not a negative number
       {655360, 0, "655360"},
       {1.5, 11, "1.50000000000"},
       {1.5, 255, "1.50000000000"},                           // never more than 11 decimals
