@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_host.h"
@@ -38,6 +39,18 @@ constexpr const char* Help_Text =
 // pipe, a full disk), which the caller reports through the exit status.
 bool Put(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0 && std::fflush(stream) == 0;
+}
+
+// Names the argument refused (the first, or the one after a lone option),
+// control characters shown as '?' so that it cannot act on the terminal.
+int Usage_Error(const char* first, const char* extra) {
+  bool first_known = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
+  std::string shown = first_known && extra ? extra : first;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::fprintf(stderr, "appgen: %s argument '%s'\n%s", first_known ? "unexpected" : "unknown",
+               shown.c_str(), Usage_Line);
+  return 2;
 }
 
 int Run_In_Terminal() {
@@ -79,6 +92,5 @@ int main(int argc, char** argv) {
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
-  std::fputs(Usage_Line, stderr);
-  return 2;
+  return Usage_Error(argv[1], argc == 2 ? nullptr : argv[2]);
 }

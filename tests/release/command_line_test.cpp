@@ -101,25 +101,32 @@ TEST_F(CommandLine, VersionIsTheBuildsVersion) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST_F(CommandLine, AnyOtherArgumentIsAUsageError) {
-  const std::vector<std::vector<std::string>> cases = {{"--bogus"},
-                                                       {"-h"},
-                                                       {"--HELP"},
-                                                       {"help"},
-                                                       {""},
-                                                       {"--"},
-                                                       {"--help=1"},
-                                                       {"--version", "--help"},
-                                                       {"--help", "extra"},
-                                                       {"xx-halv.app"}};
-  for (const auto& args : cases) {
+TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"-h"}, "unknown argument '-h'"},
+      {{"--HELP"}, "unknown argument '--HELP'"},
+      {{"help"}, "unknown argument 'help'"},
+      {{""}, "unknown argument ''"},
+      {{"--"}, "unknown argument '--'"},
+      {{"--help=1"}, "unknown argument '--help=1'"},
+      {{"--version", "--help"}, "unexpected argument '--help'"},
+      {{"--help", "extra"}, "unexpected argument 'extra'"},
+      {{"xx-halv.app", "--help"}, "unknown argument 'xx-halv.app'"},
+      {{"\x1b]0;title\a"}, "unknown argument '?]0;title?'"},
+  };
+  for (const Case& c : cases) {
     std::string shown;
-    for (const std::string& a : args) shown += "'" + a + "' ";
+    for (const std::string& a : c.args) shown += "'" + a + "' ";
     SCOPED_TRACE(shown);
-    Outcome o = Run_Appgen(args);
+    Outcome o = Run_Appgen(c.args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, Usage);
+    EXPECT_EQ(o.err, "appgen: " + c.complaint + "\n" + Usage);
   }
 }
 
