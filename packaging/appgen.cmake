@@ -1,0 +1,53 @@
+# What make install puts where, and the Debian package that make package
+# builds from the same rules with CPack: the program, its manual page, the
+# README, the copyright and the changelog.
+include(GNUInstallDirs)
+install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page and the changelog are installed compressed (gzip -n: no
+# name or time stamp inside, so the same sources give the same bytes).
+set(APPGEN_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+set(APPGEN_COMPRESSED_DOCS)
+foreach(source ${CMAKE_SOURCE_DIR}/doc/appgen.1 ${CMAKE_CURRENT_LIST_DIR}/changelog)
+  get_filename_component(name ${source} NAME)
+  set(copy ${APPGEN_PACKAGING_DIR}/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${APPGEN_PACKAGING_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND gzip -9nf ${copy}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND APPGEN_COMPRESSED_DOCS ${copy}.gz)
+endforeach()
+add_custom_target(appgen_docs ALL DEPENDS ${APPGEN_COMPRESSED_DOCS})
+
+install(FILES ${APPGEN_PACKAGING_DIR}/appgen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
+              ${APPGEN_PACKAGING_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(APPGEN_MAINTAINER "halvoren appgen maintainers <appgen@halvoren.invalid>"
+    CACHE STRING "The maintainer named in the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME appgen)
+set(CPACK_PACKAGE_VENDOR halvoren)
+set(CPACK_PACKAGE_CONTACT ${APPGEN_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+The application form of halvoren, a music production group, made in 1996
+for DOS and brought to today's terminals. An applicant picks a role
+(musician, artist, coder or other) and fills in three full-screen forms;
+the answers are written as an ANSI art file, xx-halv.app, in the current
+directory. Every text, colour, key and byte of the file is as it was on
+an 80x25 VGA text screen.")
+include(CPack)
