@@ -73,6 +73,7 @@ install: program
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
 # build flags (hardening) and checked with lintian when it is installed.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
 	cmake -S . -B $(BUILD)-package $(GENERATOR) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \

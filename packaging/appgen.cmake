@@ -42,9 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The application form of halvoren, a music production group, made in 1996
+set(CPACK_PACKAGE_DESCRIPTION
+    "The application form of halvoren, a music production group, made in 1996
 for DOS and brought to today's terminals. An applicant picks a role
 (musician, artist, coder or other) and fills in three full-screen forms;
 the answers are written as an ANSI art file, xx-halv.app, in the current
