@@ -5,12 +5,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "platform/runtime.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/appgen.h"
 
@@ -58,6 +61,12 @@ int Run_In_Terminal() {
     std::fprintf(stderr, "appgen: needs an interactive terminal (standard input and output)\n");
     return 1;
   }
+  const char* term = std::getenv("TERM");
+  if (appgen::Term_Is_Dumb(term ? term : "")) {
+    std::fprintf(stderr, "appgen: needs a terminal that can move its cursor (TERM is %s)\n",
+                 term ? "dumb" : "not set");
+    return 1;
+  }
   appgen::Program_Result result;
   int ending_signal = 0;
   {
@@ -87,6 +96,8 @@ int Run_In_Terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The terminal's character set, as curses programs take it.
+  std::setlocale(LC_CTYPE, "");
   if (argc <= 1) return Run_In_Terminal();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;

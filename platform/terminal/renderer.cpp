@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/charset.h"
+#include "platform/terminal/monochrome.h"
+#include "platform/terminal/size_notice.h"
 
 namespace appgen {
 
 namespace {
 
 constexpr std::uint32_t Tag_Rgb = 1u << 24, Tag_256 = 2u << 24, Tag_16 = 3u << 24;
-constexpr std::uint8_t Flag_Underline = 1, Flag_Blink = 2;
+constexpr std::uint8_t Flag_Underline = 1, Flag_Blink = 2, Flag_Bold = 4, Flag_Reverse = 8;
 
 // The 16 standard colours in ANSI order (red is 1, blue 4), as a VGA shows them.
 constexpr int Ansi_16[16][3] = {
@@ -25,6 +28,33 @@ int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
 
 bool Blank_Glyph(std::uint8_t ch) {
   return ch == 0 || ch == ' ' || ch == 0xFF;
+}
+
+std::array<int, 3> Rgb8(const Frame& frame, int colour) {
+  auto rgb6 = frame.Colour_Rgb(colour);
+  return {(rgb6[0] << 2) | (rgb6[0] >> 4), (rgb6[1] << 2) | (rgb6[1] >> 4),
+          (rgb6[2] << 2) | (rgb6[2] >> 4)};
+}
+
+// Row 1 shows nothing: no glyph, black behind (the terminal's own background
+// stands in for it when the row is left out).
+bool Row_One_Blank(const Frame& frame) {
+  for (int column = 1; column <= Frame::Columns; ++column) {
+    std::uint8_t attr = frame.Attr_At(column, 1);
+    if (!Blank_Glyph(frame.Char_At(column, 1))) return false;
+    if (frame.monochrome ? (attr & 0x77) == 0x70 || (attr & 7) == 1
+                         : Rgb8(frame, (attr >> 4) & 7) != std::array<int, 3>{0, 0, 0})
+      return false;
+  }
+  return true;  // a cursor there is hidden (Render_Cursor)
+}
+
+void Append_Flag_Changes(std::uint8_t from, std::uint8_t to, std::string& out) {
+  std::uint8_t changed = from ^ to;
+  if (changed & (Flag_Bold)) out += (to & Flag_Bold) ? "\x1b[1m" : "\x1b[22m";
+  if (changed & Flag_Underline) out += (to & Flag_Underline) ? "\x1b[4m" : "\x1b[24m";
+  if (changed & Flag_Blink) out += (to & Flag_Blink) ? "\x1b[5m" : "\x1b[25m";
+  if (changed & Flag_Reverse) out += (to & Flag_Reverse) ? "\x1b[7m" : "\x1b[27m";
 }
 
 void Append_Number(std::string& out, int n) {
@@ -94,7 +124,13 @@ void Screen_Renderer::Set_Terminal_Size(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
+  row_offset_ = rows_ == Frame::Rows - 1 ? 1 : 0;
   Invalidate(true);
+}
+
+bool Screen_Renderer::Fits(const Frame& frame) const {
+  if (columns_ < Frame::Columns) return false;
+  return rows_ >= Frame::Rows || (rows_ == Frame::Rows - 1 && Row_One_Blank(frame));
 }
 
 void Screen_Renderer::Invalidate(bool clear) {
@@ -108,15 +144,14 @@ void Screen_Renderer::Invalidate(bool clear) {
 }
 
 std::uint32_t Screen_Renderer::Colour_Code(const Frame& frame, int colour) const {
-  auto rgb6 = frame.Colour_Rgb(colour);
-  int r = (rgb6[0] << 2) | (rgb6[0] >> 4);
-  int g = (rgb6[1] << 2) | (rgb6[1] >> 4);
-  int b = (rgb6[2] << 2) | (rgb6[2] >> 4);
+  auto [r, g, b] = Rgb8(frame, colour);
   switch (options_.depth) {
     case Colour_Depth::True_Colour:
       return Tag_Rgb | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
     case Colour_Depth::Colours_256:
       return Tag_256 | static_cast<std::uint32_t>(Nearest_256(r, g, b));
+    case Colour_Depth::Monochrome:
+      return 0;  // no colour is ever sent
     case Colour_Depth::Colours_16:
       break;
   }
@@ -164,7 +199,7 @@ void Screen_Renderer::Move_To(int column, int row, std::string& out) {
 
 void Screen_Renderer::Render(const Frame& frame, std::string& out) {
   out += "\x1b[?2026h";
-  if (!Fits()) {
+  if (!Fits(frame)) {
     Render_Notice(out);
     out += "\x1b[?2026l";
     return;
@@ -179,8 +214,10 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
   }
   std::array<std::uint32_t, 16> codes;
   for (int i = 0; i < 16; ++i) codes[i] = Colour_Code(frame, i);
+  const bool colourless = options_.depth == Colour_Depth::Monochrome;
 
-  for (int row = 1; row <= Frame::Rows; ++row) {
+  for (int row = 1 + row_offset_; row <= Frame::Rows; ++row) {
+    const int line = row - row_offset_;  // the terminal's row
     for (int column = 1; column <= Frame::Columns; ++column) {
       std::uint8_t ch = frame.Char_At(column, row);
       std::uint8_t attr = frame.Attr_At(column, row);
@@ -200,53 +237,61 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
         }
       }
       if (attr & 0x80) look.flags |= Flag_Blink;
+      if (colourless) {
+        Monochrome_Look mono = Monochrome_Look_Of(fg, Rgb8(frame, fg), Rgb8(frame, bg));
+        if (!mono.visible) ch = ' ';
+        if (mono.bold) look.flags |= Flag_Bold;
+        if (mono.reverse) look.flags |= Flag_Reverse;
+      }
       look.ch = ch == 0 ? ' ' : ch;
       look.bg = codes[bg];
       bool blank = Blank_Glyph(ch) && !(look.flags & Flag_Underline);
+      if (blank) look.flags &= static_cast<std::uint8_t>(~Flag_Bold);
       look.fg = blank ? 0 : codes[fg];
       std::size_t index = static_cast<std::size_t>((row - 1) * Frame::Columns + column - 1);
       if (!full_ && look == shown_[index]) continue;
       shown_[index] = look;
 
-      Move_To(column, row, out);
+      Move_To(column, line, out);
       if (!sgr_known_) {
         out += "\x1b[0m";
         sgr_known_ = true;
         fg_known_ = bg_known_ = false;
         flags_ = 0;
       }
-      if (!blank && (!fg_known_ || fg_ != look.fg)) {
+      if (!colourless && !blank && (!fg_known_ || fg_ != look.fg)) {
         Emit_Colour(look.fg, false, out);
         fg_ = look.fg;
         fg_known_ = true;
       }
-      if (!bg_known_ || bg_ != look.bg) {
+      if (!colourless && (!bg_known_ || bg_ != look.bg)) {
         Emit_Colour(look.bg, true, out);
         bg_ = look.bg;
         bg_known_ = true;
       }
-      if ((look.flags ^ flags_) & Flag_Underline)
-        out += (look.flags & Flag_Underline) ? "\x1b[4m" : "\x1b[24m";
-      if ((look.flags ^ flags_) & Flag_Blink)
-        out += (look.flags & Flag_Blink) ? "\x1b[5m" : "\x1b[25m";
-      flags_ = look.flags;
-      out += Cp437_Utf8(ch);
+      // A blank keeps the bold in force: it does not show.
+      std::uint8_t flags =
+          blank ? static_cast<std::uint8_t>(look.flags | (flags_ & Flag_Bold)) : look.flags;
+      Append_Flag_Changes(flags_, flags, out);
+      flags_ = flags;
+      out += Glyph_Bytes(options_.charset, ch);
       // Past the last column of an 80-column terminal the cursor waits to wrap.
       cursor_column_ = column == columns_ ? -1 : column + 1;
     }
   }
   full_ = false;
   picture_shown_ = true;
+  notice_shown_ = false;
   Render_Cursor(frame, out);
   out += "\x1b[?2026l";
 }
 
 void Screen_Renderer::Render_Cursor(const Frame& frame, std::string& out) {
   int column = std::clamp(frame.cursor_column, 1, static_cast<int>(Frame::Columns));
-  int row = std::clamp(frame.cursor_row, 1, static_cast<int>(Frame::Rows));
+  int row = std::clamp(frame.cursor_row, 1, static_cast<int>(Frame::Rows)) - row_offset_;
   last_cursor_column_ = column;
   last_cursor_row_ = row;
-  last_cursor_visible_ = !frame.Cursor_Hidden();
+  last_cursor_visible_ = !frame.Cursor_Hidden() && row >= 1;
   if (!last_cursor_visible_) {
     if (cursor_visible_ != 0) out += "\x1b[?25l";
     cursor_visible_ = 0;
@@ -271,32 +316,17 @@ void Screen_Renderer::Render_Cursor(const Frame& frame, std::string& out) {
 
 void Screen_Renderer::Render_Notice(std::string& out) {
   if (notice_shown_) return;
-  std::string size = std::to_string(columns_) + "\u00D7" + std::to_string(rows_);
-  std::string lines[2] = {"appgen needs a terminal of at least 80\u00D725; this one is " + size,
-                          ""};
-  auto width = [](const std::string& s) {
-    return static_cast<int>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  };
-  int count = 1;
-  if (width(lines[0]) > columns_) {
-    lines[0] = "appgen needs a terminal of at least 80\u00D725;";
-    lines[1] = "this one is " + size;
-    count = 2;
-  }
+  // At 80 columns and 24 rows only a picture with something on row 1 needs 25.
+  int need_rows =
+      columns_ >= Frame::Columns && rows_ == Frame::Rows - 1 ? Frame::Rows : Frame::Rows - 1;
+  std::vector<std::string> lines =
+      Size_Notice_Lines(columns_, rows_, need_rows, options_.charset == Charset::Utf8);
   out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  int count = static_cast<int>(lines.size());
   int first_row = std::max(1, (rows_ - count) / 2 + 1);
   for (int i = 0; i < count && first_row + i <= rows_; ++i) {
-    std::string line = lines[i];
-    // Cut to the width, keeping whole characters.
-    while (width(line) > columns_) {
-      line.pop_back();
-      while (!line.empty() && (line.back() & 0xC0) == 0x80) line.pop_back();
-      if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0)
-        line.pop_back();
-    }
-    Append_Cup(out, std::max(1, (columns_ - width(line)) / 2 + 1), first_row + i);
-    out += line;
+    Append_Cup(out, std::max(1, (columns_ - Text_Width(lines[i])) / 2 + 1), first_row + i);
+    out += lines[i];
     notice_last_row_ = first_row + i;
   }
   notice_shown_ = true;
@@ -318,8 +348,8 @@ void Screen_Renderer::Leave(std::string& out, bool below_picture) const {
     // Nothing drawn: the cursor stays where it is.
   } else if (last_cursor_visible_ && !below_picture) {
     Append_Cup(out, last_cursor_column_, last_cursor_row_);
-  } else if (rows_ > Frame::Rows) {
-    Append_Cup(out, 1, Frame::Rows + 1);
+  } else if (rows_ > Frame::Rows - row_offset_) {
+    Append_Cup(out, 1, Frame::Rows - row_offset_ + 1);
   } else {
     Append_Cup(out, 1, rows_);
     out += '\n';  // scrolls the picture up by one row to make the row below it

@@ -11,8 +11,14 @@
 // palette change repaints just the cells whose shown colour changed. Each
 // frame is wrapped in synchronized-output marks for one tear-free update.
 //
-// A terminal smaller than 80×25 gets a centred notice instead; the picture is
-// drawn whole again once it fits.
+// Glyphs go out in the terminal's character set (charset.h); on a terminal
+// without colour, attributes show as on a monochrome adapter (monochrome.h).
+//
+// A terminal of exactly 24 rows shows rows 2 to 25 of the picture while row 1
+// is blank (black, no glyph), as it is in every picture of the program; a
+// terminal smaller than that, or a row 1 that holds something on 24 rows,
+// gets a centred notice instead (size_notice.h); the picture is drawn whole
+// again once it fits.
 #pragma once
 
 #include <array>
@@ -20,10 +26,11 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/terminal/charset.h"
 
 namespace appgen {
 
-enum class Colour_Depth { True_Colour, Colours_256, Colours_16 };
+enum class Colour_Depth { True_Colour, Colours_256, Colours_16, Monochrome };
 
 // From COLORTERM and TERM: 24-bit when COLORTERM says truecolor or 24bit,
 // 256 when either names 256 colours, else 16.
@@ -39,13 +46,17 @@ class Screen_Renderer {
   struct Options {
     Colour_Depth depth = Colour_Depth::True_Colour;
     bool linux_console = false;  // cursor shapes as CSI ? n c
+    Charset charset = Charset::Utf8;
   };
 
   explicit Screen_Renderer(Options options);
 
   // The terminal's size; a change invalidates what it shows.
   void Set_Terminal_Size(int columns, int rows);
-  bool Fits() const { return columns_ >= Frame::Columns && rows_ >= Frame::Rows; }
+  // Whether Frame can be shown whole (else the notice stands in its place).
+  bool Fits(const Frame& frame) const;
+  // The notice stands in the picture's place (keys typed now go unseen).
+  bool Notice_Shown() const { return notice_shown_; }
   // The terminal's content is unknown: the next frame is drawn whole, after a
   // clear of the screen when Clear.
   void Invalidate(bool clear);
@@ -61,7 +72,7 @@ class Screen_Renderer {
  private:
   struct Look {
     std::uint8_t ch = 0;
-    std::uint8_t flags = 0;  // underline, blink
+    std::uint8_t flags = 0;  // underline, blink, bold, reverse
     std::uint32_t fg = 0, bg = 0;
     bool operator==(const Look&) const = default;
   };
@@ -73,6 +84,8 @@ class Screen_Renderer {
 
   Options options_;
   int columns_ = Frame::Columns, rows_ = Frame::Rows;
+  // Frame rows above the terminal's top: 1 on a terminal of 24 rows.
+  int row_offset_ = 0;
   bool full_ = true;
   bool clear_ = false;
   bool notice_shown_ = false;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/runtime.h"
+#include "platform/terminal/terminal_colours.h"
 
 namespace appgen {
 
@@ -177,7 +178,8 @@ Terminal_Options Terminal_Options_From_Environment() {
   };
   Terminal_Options options;
   options.family = Family_Of_Term(env("TERM"));
-  options.depth = Colour_Depth_Of(env("COLORTERM"), env("TERM"));
+  options.depth = Colour_Depth_From_Environment();
+  options.charset = Charset_From_Environment();
   // The Linux console has no SGR mouse reports (gpm draws its own pointer).
   options.mouse = options.family != Terminal_Family::Linux;
   std::string_view delay = env("ESCDELAY");
@@ -191,7 +193,7 @@ Terminal_Options Terminal_Options_From_Environment() {
 
 Terminal_Host::Terminal_Host(const Terminal_Options& options)
     : options_(options),
-      renderer_({options.depth, options.family == Terminal_Family::Linux}),
+      renderer_({options.depth, options.family == Terminal_Family::Linux, options.charset}),
       decoder_(options.family, options.esc_delay) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -428,6 +430,11 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
   for (Input_Event& e : events) {
     switch (e.kind) {
       case Input_Event::Kind::Key:
+        if (renderer_.Notice_Shown()) {
+          // Typed while the notice hides the picture: discarded, with the bell.
+          bell = true;
+          break;
+        }
 #ifdef TIOCLINUX
         if (options_.family == Terminal_Family::Linux && e.extended != Extended_Key::None) {
           // The console does not encode modifiers: ask it which are held.
@@ -446,6 +453,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         delivered = true;
         break;
       case Input_Event::Kind::Mouse:
+        if (renderer_.Notice_Shown()) break;
         delivered = Deliver_Mouse(e, sink) || delivered;
         break;
       case Input_Event::Kind::Refused:

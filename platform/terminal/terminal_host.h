@@ -32,11 +32,13 @@ struct Terminal_Options {
   int output_fd = 1;
   Terminal_Family family = Terminal_Family::Xterm;
   Colour_Depth depth = Colour_Depth::True_Colour;
+  Charset charset = Charset::Utf8;
   bool mouse = true;
   Nanoseconds esc_delay = Milliseconds(50);
 };
 
-// From TERM, COLORTERM and ESCDELAY (milliseconds, at most 50).
+// From TERM, COLORTERM, NO_COLOR, the terminfo entry, the locale and
+// APPGEN_CHARSET, and ESCDELAY (milliseconds, at most 50).
 Terminal_Options Terminal_Options_From_Environment();
 
 class Terminal_Host final : public Host {

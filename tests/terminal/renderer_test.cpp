@@ -204,7 +204,7 @@ TEST(Renderer, SmallTerminalShowsANoticeUntilThePictureFits) {
   Rig rig(70, 20);
   rig.Show(f);
   EXPECT_EQ(rig.vt.Row_Text(10).find(
-                "appgen needs a terminal of at least 80\u00D725; this one is 70\u00D720"),
+                "appgen needs a terminal of at least 80\u00D724; this one is 70\u00D720"),
             5u);
   EXPECT_FALSE(rig.vt.cursor_visible);
   // Narrower: on two lines, each centred.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/cp437.h"
+
 namespace appgen::test {
 
 class Vt_Model {
@@ -15,6 +17,7 @@ class Vt_Model {
     char32_t ch = U' ';
     std::string fg = "default", bg = "default";
     bool underline = false, blink = false;
+    bool bold = false, reverse = false;
   };
 
   Vt_Model(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
@@ -29,6 +32,8 @@ class Vt_Model {
     for (int c = 1; c <= columns_; ++c) Append_Utf8(s, At(c, row).ch);
     return s;
   }
+  // Bytes from 80h up are CP437 characters (a CP437 terminal), not UTF-8.
+  bool cp437 = false;
   int columns() const { return columns_; }
   int rows() const { return rows_; }
   int cursor_column = 1, cursor_row = 1;
@@ -74,6 +79,10 @@ class Vt_Model {
       errors.push_back("control byte " + std::to_string(c));
       return i + 1;
     }
+    if (cp437) {
+      Put(Cp437_Code_Point(c));
+      return i + 1;
+    }
     // UTF-8.
     char32_t cp = c;
     std::size_t n = 1;
@@ -107,7 +116,7 @@ class Vt_Model {
       Line_Feed();
     }
     Cell& cell = cells_[(cursor_row - 1) * columns_ + cursor_column - 1];
-    cell = {cp, fg_, bg_, underline_, blink_};
+    cell = {cp, fg_, bg_, underline_, blink_, bold_, reverse_};
     if (cursor_column == columns_)
       wrap_ = true;
     else
@@ -182,6 +191,9 @@ class Vt_Model {
       case 'C':
         cursor_column = std::min(cursor_column + arg(0, 1), columns_);
         return;
+      case 'A':
+        cursor_row = std::max(cursor_row - arg(0, 1), 1);
+        return;
       case 'J':
         if (arg(0, 0) != 2) break;
         for (Cell& cell : cells_) cell = {U' ', "default", bg_, false, false};
@@ -202,7 +214,11 @@ class Vt_Model {
     for (std::size_t k = 0; k < p.size(); ++k) {
       int n = p[k];
       if (n == 0)
-        fg_ = bg_ = "default", underline_ = blink_ = false;
+        fg_ = bg_ = "default", underline_ = blink_ = bold_ = reverse_ = false;
+      else if (n == 1 || n == 22)
+        bold_ = n == 1;
+      else if (n == 7 || n == 27)
+        reverse_ = n == 7;
       else if (n == 4 || n == 24)
         underline_ = n == 4;
       else if (n == 5 || n == 25)
@@ -240,6 +256,7 @@ class Vt_Model {
   bool wrap_ = false;
   std::string fg_ = "default", bg_ = "default";
   bool underline_ = false, blink_ = false;
+  bool bold_ = false, reverse_ = false;
 };
 
 }  // namespace appgen::test
