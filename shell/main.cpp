@@ -16,10 +16,11 @@
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/appgen.h"
+#include "shell/show_file.h"
 
 namespace {
 
-constexpr const char* Usage_Line = "usage: appgen [--help | --version]\n";
+constexpr const char* Usage_Line = "usage: appgen [--help | --version | --show [FILE]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -47,7 +48,8 @@ bool Put(std::FILE* stream, const char* text) {
 // Names the argument refused (the first, or the one after a lone option),
 // control characters shown as '?' so that it cannot act on the terminal.
 int Usage_Error(const char* first, const char* extra) {
-  bool first_known = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0;
+  bool first_known = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0 ||
+                     std::strcmp(first, "--show") == 0;
   std::string shown = first_known && extra ? extra : first;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -103,5 +105,8 @@ int main(int argc, char** argv) {
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
-  return Usage_Error(argv[1], argc == 2 ? nullptr : argv[2]);
+  if (argc <= 3 && std::strcmp(argv[1], "--show") == 0)
+    return appgen::Show_File(argc == 3 ? argv[2] : "xx-halv.app");
+  bool show = std::strcmp(argv[1], "--show") == 0;  // with more than one file
+  return Usage_Error(argv[1], argc == 2 ? nullptr : argv[show ? 3 : 2]);
 }

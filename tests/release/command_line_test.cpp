@@ -78,7 +78,7 @@ class CommandLine : public ::testing::Test {
   }
 };
 
-const std::string Usage = "usage: appgen [--help | --version]\n";
+const std::string Usage = "usage: appgen [--help | --version | --show [FILE]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
@@ -118,6 +118,7 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--help", "extra"}, "unexpected argument 'extra'"},
       {{"xx-halv.app", "--help"}, "unknown argument 'xx-halv.app'"},
       {{"\x1b]0;title\a"}, "unknown argument '?]0;title?'"},
+      {{"--show", "a.app", "b.app"}, "unexpected argument 'b.app'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -128,6 +129,32 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "appgen: " + c.complaint + "\n" + Usage);
   }
+}
+
+// --show draws a file without a terminal too: plain text, 80 columns.
+TEST_F(CommandLine, ShowDrawsAFileOrSaysWhyItCannot) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-show-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/xx-halv.app", std::ios::binary)
+      << "\x1b[2J\x1b[0m\r\n\xB0 personal info\xB0\r\n\x1b[1A\x1b[3Cabc\x1b]0;t\x07\r\n";
+  setenv("APPGEN_CHARSET", "ascii", 1);
+  Outcome o = Run_Appgen({"--show", dir + "/xx-halv.app"});
+  unsetenv("APPGEN_CHARSET");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "\n: pabc<]0;t.nfo:\n") << "the title sequence only shown";
+
+  for (const std::string& path : {dir + "/missing.app", dir}) {
+    SCOPED_TRACE(path);
+    Outcome e = Run_Appgen({"--show", path});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.out, "");
+    EXPECT_EQ(e.err.rfind("appgen: cannot show " + path + ": ", 0), 0u) << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CommandLine, NoArgumentStillNeedsATerminal) {

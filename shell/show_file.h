@@ -1,0 +1,42 @@
+// appgen --show: an application file drawn in the terminal as it is meant to
+// be seen.
+//
+// The file's CP437 text and the control sequences an ANSI art viewer knows
+// (cursor moves and positions, erasing, line breaks, SGR colours) are played
+// on a virtual screen 80 columns wide and as tall as the file needs. That
+// screen is then drawn anew, line by line, for this terminal: each glyph in
+// the terminal's character set, colours at its depth (or as bold and reverse
+// video without colour), every line cut to the terminal's width. Anything
+// else in the file (other control bytes, OSC, DCS, private-mode and query
+// sequences) is drawn as the visible CP437 glyphs of its bytes, so a file
+// from a stranger cannot set a title, switch modes or make the terminal
+// answer. For the same reason a CP437 terminal gets codes 80h-9Fh (letters
+// with accents, never in an application file) as their nearest ASCII: some
+// terminals take those bytes as 8-bit control codes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/charset.h"
+#include "platform/terminal/renderer.h"
+
+namespace appgen {
+
+struct Show_Options {
+  int width = 80;
+  Charset charset = Charset::Utf8;
+  Colour_Depth depth = Colour_Depth::Colours_16;
+  bool escapes = true;  // false: plain text, no control sequence at all
+  std::string line_end = "\n";
+};
+
+// The bytes that draw File.
+std::string Show_Application(std::string_view file, const Show_Options& options);
+
+// The --show command: draws the file at Path on standard output for the
+// terminal there (plain text when it is not a terminal). Returns the exit
+// status: 0, or 1 after a one-line error when the file cannot be read.
+int Show_File(const char* path);
+
+}  // namespace appgen
