@@ -1,7 +1,8 @@
 // appgen: the halvoren application generator in a terminal.
 //
-// Without arguments it runs the application form. --help and --version answer
-// on standard output without a terminal; anything else is a usage error.
+// Without arguments it runs the application form. --help, --version and
+// --show answer on standard output without a terminal; anything else is a
+// usage error.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,16 +27,17 @@ constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
     "production group, as a musician, artist, coder or other, in three\n"
     "full-screen forms. The answers are written to xx-halv.app in the current\n"
-    "directory, an ANSI file that shows the filled-in forms (cat xx-halv.app).\n"
+    "directory, an ANSI file that shows the filled-in forms: appgen --show.\n"
     "\n"
-    "Run it without arguments in a terminal of at least 80x25 that uses UTF-8.\n"
+    "Run it without arguments in a terminal of at least 80x24.\n"
     "In the menu: Up and Down choose, Enter applies, Esc leaves. In the forms:\n"
     "Tab and Shift-Tab move between fields, F10 saves the form and goes on,\n"
     "Esc leaves the form, Alt-E erases it; Ctrl-C quits at any time.\n"
     "\n"
     "Options:\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 

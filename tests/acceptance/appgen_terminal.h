@@ -277,6 +277,9 @@ struct Run_Options {
   std::string program;
   // Logs everything the program writes to the terminal (file "output").
   bool log_output = false;
+  // Rows and the cursor counted as the picture counts them: while the
+  // terminal has 24 rows it shows the picture's rows 2 to 25.
+  bool picture_rows = false;
 };
 
 class Appgen_Terminal {
@@ -350,21 +353,33 @@ class Appgen_Terminal {
   // --- What the terminal shows ---
   // The screen, and with History the lines scrolled off above it too.
   Screen Capture(int history = 0) const {
+    Screen screen = Terminal_Screen(history);
+    if (options_.picture_rows && history == 0 && screen.rows.size() == 24)
+      screen.rows.insert(screen.rows.begin(), std::vector<Cell>(80));
+    return screen;
+  }
+  // The terminal's rows as they are, whatever Picture_Rows says.
+  Screen Terminal_Screen(int history = 0) const {
     std::vector<std::string> args = {"capture-pane", "-p", "-e", "-N", "-t", "0"};
     if (history > 0) args.insert(args.end(), {"-S", "-" + std::to_string(history)});
     return Parse_Capture(Tmux(args));
+  }
+  // Changes the terminal's size, as a person dragging its window does.
+  void Resize(int columns, int rows) const {
+    Tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   }
 
   std::string Display(const std::string& format) const {
     return Trimmed(Tmux({"display-message", "-p", "-t", "0", format}));
   }
   Cursor Cursor_Now() const {
-    std::stringstream s(Display("#{cursor_x} #{cursor_y} #{cursor_flag}"));
+    std::stringstream s(Display("#{cursor_x} #{cursor_y} #{cursor_flag} #{pane_height}"));
     Cursor c;
-    int visible = 0;
-    s >> c.column >> c.row >> visible;
+    int visible = 0, height = 0;
+    s >> c.column >> c.row >> visible >> height;
     ++c.column;
     ++c.row;
+    if (options_.picture_rows && height == 24) ++c.row;
     c.visible = visible == 1;
     return c;
   }

@@ -400,5 +400,59 @@ TEST_F(RoleRun, OtherWithEraseAllAndEsc) {
   Expect_File(t, Expected_Application(Role::Other, p, o, e));
 }
 
+// A default terminal window of 80×24: the picture's rows 2 to 25, through a
+// whole application, with the window made 25 rows and back, and made too
+// small (keys typed meanwhile are discarded with the bell).
+TEST_F(RoleRun, MusicianOnTwentyFourRowsWithResizes) {
+  Run_Options o;
+  o.rows = 24;
+  o.picture_rows = true;
+  Appgen_Terminal t(o);
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  EXPECT_TRUE(t.Terminal_Screen().Row_Contains(14, "halvoren appgen")) << "picture row 15";
+  t.Key("Enter");
+
+  std::vector<std::string> p(12);
+  p[0] = "Kestrel";
+  p[1] = "Jo Smith";
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type(p[0]);
+  t.Key("Tab");
+  t.Type(p[1]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 2));
+  EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Personal, 2, 8)));
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(rows);
+    t.Resize(80, rows);
+    ASSERT_TRUE(t.Wait_Screen([&](const Screen& s) { return s.rows.size() == 25; }, Step_Timeout));
+    ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 2));
+    EXPECT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Personal, 2, 8)));
+  }
+  t.Resize(80, 23);
+  ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("80\u00D724"); }, Step_Timeout))
+      << t.Capture().Dump();
+  t.Type("zz");
+  Pause_Ms(500);
+  t.Resize(80, 24);
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 2)) << "the keys typed unseen are gone";
+  t.Key("F10");
+
+  std::vector<std::string> m(7);
+  m[0] = "IT";
+  ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1));
+  t.Type(m[0]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Musician, m, 1));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  std::vector<std::string> e = {"on a small screen"};
+  t.Type(e[0]);
+  ASSERT_TRUE(Form_Shows(t, Stage::Essay, e, 1));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  Expect_File(t, Expected_Application(Role::Musician, p, m, e));
+}
+
 }  // namespace
 }  // namespace appgen::test

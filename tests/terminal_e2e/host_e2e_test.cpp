@@ -214,7 +214,7 @@ TEST(TerminalHost, SmallTerminalShowsANoticeUntilResized) {
   ASSERT_TRUE(run.Ready());
   ASSERT_TRUE(Wait_For([&] {
     return run.tmux.Capture().find(
-               "appgen needs a terminal of at least 80×25; this one is 60×20") != std::string::npos;
+               "appgen needs a terminal of at least 80×24; this one is 60×20") != std::string::npos;
   }));
   run.tmux.Run("resize-window -x 85 -y 26");
   ASSERT_TRUE(Wait_For([&] { return run.tmux.Capture().find("E2E PICTURE") == 0; }));
