@@ -14,10 +14,10 @@
 #include <string>
 
 #include "platform/runtime.h"
+#include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/appgen.h"
-#include "shell/show_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // appgen --show: each role's file drawn into a terminal model shows what the
 // file shows on an ANSI terminal of its code page, in every character set,
 // at any width; a hostile file cannot drive the terminal.
-#include "shell/show_file.h"
+#include "platform/terminal/show_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/show_file.h"
+#include "platform/terminal/show_file.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
