@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr const char* Usage_Line = "usage: appgen [--help | --version | --show [FILE]]\n";
+constexpr const char* Usage_Line =
+    "usage: appgen [--help | --version | --show [FILE [--png OUT.png]]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -38,6 +39,7 @@ constexpr const char* Help_Text =
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
+    "  --show FILE --png OUT.png  write its picture to a PNG file instead\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
   if (argc <= 3 && std::strcmp(argv[1], "--show") == 0)
     return appgen::Show_File(argc == 3 ? argv[2] : "xx-halv.app");
+  if (argc == 5 && std::strcmp(argv[1], "--show") == 0 && std::strcmp(argv[3], "--png") == 0)
+    return appgen::Show_File(argv[2], argv[4]);
   bool show = std::strcmp(argv[1], "--show") == 0;  // with more than one file
   return Usage_Error(argv[1], argc == 2 ? nullptr : argv[show ? 3 : 2]);
 }

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#ifdef APPGEN_PNG
+#include "platform/png/png_picture.h"
+#endif
 #include "platform/terminal/monochrome.h"
 #include "platform/terminal/terminal_colours.h"
 
@@ -249,18 +252,48 @@ std::string Sgr_For(const Look& look, Colour_Depth depth, bool& hidden) {
   return params.empty() ? "" : "\x1b[0" + params + "m";
 }
 
+bool Shows(const Cell& cell) {
+  return !Blank(cell.ch) || cell.look.Shown_Bg() != 0 || cell.look.blink;
+}
+
+// The number of rows down to the last that shows something.
+std::size_t Used_Rows(const std::vector<std::array<Cell, Columns>>& rows) {
+  std::size_t used = rows.size();
+  while (used > 0 && std::none_of(rows[used - 1].begin(), rows[used - 1].end(), Shows)) --used;
+  return used;
+}
+
+// ANSI colour numbers (red 1, blue 4) to the VGA's (blue 1, red 4).
+std::uint8_t Vga_Colour(int ansi) {
+  return static_cast<std::uint8_t>((ansi & 0xA) | (ansi & 1) << 2 | (ansi & 4) >> 2);
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> Played_Cells(std::string_view file, int& rows) {
+  Virtual_Screen screen;
+  screen.Play(file);
+  std::size_t used = Used_Rows(screen.Rows());
+  std::vector<std::uint8_t> cells;
+  cells.reserve(used * Columns * 2);
+  for (std::size_t r = 0; r < used; ++r) {
+    for (const Cell& cell : screen.Rows()[r]) {
+      cells.push_back(cell.ch);
+      cells.push_back(static_cast<std::uint8_t>(Vga_Colour(cell.look.Shown_Fg()) |
+                                                Vga_Colour(cell.look.Shown_Bg()) << 4 |
+                                                (cell.look.blink ? 0x80 : 0)));
+    }
+  }
+  rows = static_cast<int>(used);
+  return cells;
+}
 
 std::string Show_Application(std::string_view file, const Show_Options& options) {
   Virtual_Screen screen;
   screen.Play(file);
   const auto& rows = screen.Rows();
-  auto shows = [](const Cell& cell) {
-    return !Blank(cell.ch) || cell.look.Shown_Bg() != 0 || cell.look.blink;
-  };
-  std::size_t last_row = rows.size();
-  while (last_row > 0 && std::none_of(rows[last_row - 1].begin(), rows[last_row - 1].end(), shows))
-    --last_row;
+  auto shows = Shows;
+  std::size_t last_row = Used_Rows(rows);
   const int width = std::clamp(options.width, 1, Columns);
   std::string out;
   for (std::size_t r = 0; r < last_row; ++r) {
@@ -290,7 +323,7 @@ std::string Show_Application(std::string_view file, const Show_Options& options)
   return out;
 }
 
-int Show_File(const char* path) {
+int Show_File(const char* path, const char* png) {
   // Not blocking: a FIFO in the file's place must not hang the viewer.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
@@ -318,6 +351,19 @@ int Show_File(const char* path) {
   if (fd >= 0) close(fd);
   if (reason != nullptr) {
     std::fprintf(stderr, "appgen: cannot show %s: %s\n", path, reason);
+    return 1;
+  }
+
+  if (png != nullptr) {
+#ifdef APPGEN_PNG
+    int rows = 0;
+    std::vector<std::uint8_t> cells = Played_Cells(file, rows);
+    std::string error = Write_Cells_Png(png, cells, rows);
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "appgen: cannot write %s: %s\n", png, error.c_str());
+#else
+    std::fprintf(stderr, "appgen: cannot write %s: this appgen was built without libpng\n", png);
+#endif
     return 1;
   }
 

@@ -15,8 +15,10 @@
 // terminals take those bytes as 8-bit control codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/charset.h"
 #include "platform/terminal/renderer.h"
@@ -34,9 +36,15 @@ struct Show_Options {
 // The bytes that draw File.
 std::string Show_Application(std::string_view file, const Show_Options& options);
 
+// File played on the 80-column screen: its rows down to the last that shows
+// something, as character and attribute pairs (VGA colour numbers, bit 7
+// blink); Rows gets their number.
+std::vector<std::uint8_t> Played_Cells(std::string_view file, int& rows);
+
 // The --show command: draws the file at Path on standard output for the
-// terminal there (plain text when it is not a terminal). Returns the exit
-// status: 0, or 1 after a one-line error when the file cannot be read.
-int Show_File(const char* path);
+// terminal there (plain text when it is not a terminal), or with Png into
+// that PNG file. Returns the exit status: 0, or 1 after a one-line error when
+// the file cannot be read or the picture cannot be written.
+int Show_File(const char* path, const char* png = nullptr);
 
 }  // namespace appgen

@@ -78,7 +78,7 @@ class CommandLine : public ::testing::Test {
   }
 };
 
-const std::string Usage = "usage: appgen [--help | --version | --show [FILE]]\n";
+const std::string Usage = "usage: appgen [--help | --version | --show [FILE [--png OUT.png]]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});

@@ -4,8 +4,17 @@
 #include "platform/terminal/show_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#ifdef APPGEN_PNG
+#include <png.h>
+#endif
 
 #include "platform/terminal/cp437.h"
 #include "support/expected_file.h"
@@ -130,6 +139,58 @@ TEST(ShowFile, ColoursCursorMovesAndErasingArePlayed) {
   EXPECT_FALSE(mono.At(3, 1).bold);
   EXPECT_TRUE(mono.At(10, 1).reverse);
 }
+
+// The cells the PNG is drawn from: the same screen, colours as the VGA
+// numbers them.
+TEST(ShowFile, PlayedCellsAreTheScreenInVgaColours) {
+  std::string file = test::Expected_File(Role::Artist, Full_Answers());
+  Vt_Model expected = Terminal_Showing(file);
+  int rows = 0;
+  std::vector<std::uint8_t> cells = Played_Cells(file, rows);
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows) * 160);
+  EXPECT_EQ(rows, 32);
+  for (int row = 1; row <= rows; ++row) {
+    std::string text;
+    for (int column = 1; column <= 80; ++column)
+      Vt_Model::Append_Utf8(text, Cp437_Code_Point(cells[((row - 1) * 80 + column - 1) * 2]));
+    EXPECT_EQ(text, expected.Row_Text(row)) << row;
+  }
+  std::vector<std::uint8_t> coloured = Played_Cells("\x1b[1;33;44mY\x1b[0;5;31mr\x1b[0mg", rows);
+  EXPECT_EQ(coloured[1], 0x1E) << "yellow on blue";
+  EXPECT_EQ(coloured[3], 0x84) << "blinking red";
+  EXPECT_EQ(coloured[5], 0x07);
+}
+
+#ifdef APPGEN_PNG
+TEST(ShowFile, PngOfAFileIsTheVgaPictureOfItsRows) {
+  std::string file = test::Expected_File(Role::Other, Full_Answers());
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-png-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/xx-halv.app", std::ios::binary) << file;
+  ASSERT_EQ(Show_File((dir + "/xx-halv.app").c_str(), (dir + "/out.png").c_str()), 0);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/out.png").c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  int rows = 0;
+  Played_Cells(file, rows);
+  EXPECT_EQ(image.width, 720u);
+  EXPECT_EQ(image.height, static_cast<unsigned>(rows * 16));
+  auto pixel = [&](int x, int y) {
+    std::size_t at = (static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)) * 3;
+    return std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]};
+  };
+  // The full block of row 5, column 1 is light grey through; row 1 is black.
+  EXPECT_EQ(pixel(4, 4 * 16 + 8), (std::array<int, 3>{170, 170, 170}));
+  EXPECT_EQ(pixel(4, 8), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(Show_File((dir + "/xx-halv.app").c_str(), (dir + "/no/out.png").c_str()), 1);
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 // Every escape in Out is an SGR the viewer made; no other control byte.
 ::testing::AssertionResult Only_Sgr(const std::string& out) {
