@@ -26,6 +26,11 @@ int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
 }
 
+// The ANSI colour number of a PC colour number: red and blue swap places.
+int Ansi_Index(int colour) {
+  return (colour & 0xA) | (colour & 1) << 2 | (colour & 4) >> 2;
+}
+
 bool Blank_Glyph(std::uint8_t ch) {
   return ch == 0 || ch == ' ' || ch == 0xFF;
 }
@@ -117,7 +122,9 @@ int Nearest_16(int r, int g, int b) {
   return best;
 }
 
-Screen_Renderer::Screen_Renderer(Options options) : options_(options) {}
+Screen_Renderer::Screen_Renderer(Options options) : options_(options) {
+  palette_shown_.fill(Palette_Unknown);
+}
 
 void Screen_Renderer::Set_Terminal_Size(int columns, int rows) {
   if (columns <= 0 || rows <= 0) return;  // size unknown: keep the last one
@@ -141,9 +148,11 @@ void Screen_Renderer::Invalidate(bool clear) {
   cursor_column_ = cursor_row_ = -1;
   cursor_visible_ = -1;
   cursor_shape_ = -1;
+  palette_shown_.fill(Palette_Unknown);
 }
 
 std::uint32_t Screen_Renderer::Colour_Code(const Frame& frame, int colour) const {
+  if (options_.palette) return Tag_16 | static_cast<std::uint32_t>(Ansi_Index(colour));
   auto [r, g, b] = Rgb8(frame, colour);
   switch (options_.depth) {
     case Colour_Depth::True_Colour:
@@ -198,12 +207,19 @@ void Screen_Renderer::Move_To(int column, int row, std::string& out) {
 }
 
 void Screen_Renderer::Render(const Frame& frame, std::string& out) {
-  out += "\x1b[?2026h";
-  if (!Fits(frame)) {
+  std::size_t start = out.size();
+  if (Fits(frame))
+    Render_Picture(frame, out);
+  else
     Render_Notice(out);
+  if (out.size() - start > Bare_Limit) {
+    out.insert(start, "\x1b[?2026h");
     out += "\x1b[?2026l";
-    return;
   }
+}
+
+void Screen_Renderer::Render_Picture(const Frame& frame, std::string& out) {
+  std::size_t start = out.size();
   if (full_) {
     out += "\x1b[0m";
     if (clear_) out += "\x1b[H\x1b[2J";
@@ -215,6 +231,7 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
   std::array<std::uint32_t, 16> codes;
   for (int i = 0; i < 16; ++i) codes[i] = Colour_Code(frame, i);
   const bool colourless = options_.depth == Colour_Depth::Monochrome;
+  unsigned used = 0;  // palette mode: the entries the picture shows
 
   for (int row = 1 + row_offset_; row <= Frame::Rows; ++row) {
     const int line = row - row_offset_;  // the terminal's row
@@ -248,6 +265,7 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
       bool blank = Blank_Glyph(ch) && !(look.flags & Flag_Underline);
       if (blank) look.flags &= static_cast<std::uint8_t>(~Flag_Bold);
       look.fg = blank ? 0 : codes[fg];
+      used |= 1u << (look.bg & 15) | (blank ? 0u : 1u << (look.fg & 15));
       std::size_t index = static_cast<std::size_t>((row - 1) * Frame::Columns + column - 1);
       if (!full_ && look == shown_[index]) continue;
       shown_[index] = look;
@@ -283,7 +301,43 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
   picture_shown_ = true;
   notice_shown_ = false;
   Render_Cursor(frame, out);
-  out += "\x1b[?2026l";
+  if (options_.palette) {
+    // The entries go first, so no cell is ever shown in a stale colour.
+    std::string entries;
+    Render_Palette(frame, used, entries);
+    out.insert(start, entries);
+  }
+}
+
+void Screen_Renderer::Render_Palette(const Frame& frame, unsigned used, std::string& out) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  bool open = false;
+  for (int colour = 0; colour < 16; ++colour) {
+    int entry = Ansi_Index(colour);
+    if (!(used & (1u << entry))) continue;
+    auto [r, g, b] = Rgb8(frame, colour);
+    auto rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+    if (palette_shown_[entry] == rgb) continue;
+    palette_shown_[entry] = rgb;
+    palette_changed_ = true;
+    if (options_.linux_console) {
+      out += "\x1b]P";
+      out += Hex[entry];
+      for (int shift = 20; shift >= 0; shift -= 4) out += Hex[(rgb >> shift) & 15];
+      continue;
+    }
+    // One OSC 4 with all the entries: ESC ] 4 ; n ; rgb:RR/GG/BB ; n ; ... ST
+    out += open ? ";" : "\x1b]4;";
+    open = true;
+    Append_Number(out, entry);
+    out += ";rgb:";
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      out += Hex[(rgb >> (shift + 4)) & 15];
+      out += Hex[(rgb >> shift) & 15];
+      if (shift > 0) out += '/';
+    }
+  }
+  if (open) out += "\x1b\\";
 }
 
 void Screen_Renderer::Render_Cursor(const Frame& frame, std::string& out) {
@@ -356,6 +410,7 @@ void Screen_Renderer::Leave(std::string& out, bool below_picture) const {
   }
   out += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h";
+  if (palette_changed_) out += options_.linux_console ? "\x1b]R" : "\x1b]104\x1b\\";
 }
 
 }  // namespace appgen

@@ -8,8 +8,17 @@
 // sending a colour only when it differs from the one in force. A blank cell
 // needs only its background compared. Colours are resolved from the DAC
 // through the attribute palette at the colour depth of the terminal, so a
-// palette change repaints just the cells whose shown colour changed. Each
-// frame is wrapped in synchronized-output marks for one tear-free update.
+// palette change repaints just the cells whose shown colour changed.
+//
+// In palette mode the cells name the 16 colours as palette entries instead
+// (SGR 30-37, 90-97, 40-47) and the terminal's palette is redefined to the
+// colours the DAC gives them (OSC 4, or ESC ] P on the Linux console): a fade
+// step then costs the entries that changed, not the cells. Only the entries
+// the picture uses are sent; the user's palette is put back on leaving.
+//
+// A frame that takes more than a few hundred bytes is wrapped in
+// synchronized-output marks for one tear-free update; a smaller one goes out
+// bare, as one write that a terminal does not tear.
 //
 // Glyphs go out in the terminal's character set (charset.h); on a terminal
 // without colour, attributes show as on a monochrome adapter (monochrome.h).
@@ -45,9 +54,12 @@ class Screen_Renderer {
  public:
   struct Options {
     Colour_Depth depth = Colour_Depth::True_Colour;
-    bool linux_console = false;  // cursor shapes as CSI ? n c
+    bool linux_console = false;  // cursor shapes as CSI ? n c, palette as ESC ] P
     Charset charset = Charset::Utf8;
+    bool palette = false;  // palette mode (see above)
   };
+  // Frames up to this size go out without synchronized-output marks.
+  static constexpr std::size_t Bare_Limit = 256;
 
   explicit Screen_Renderer(Options options);
 
@@ -62,11 +74,13 @@ class Screen_Renderer {
   void Invalidate(bool clear);
   // Appends the bytes that turn the terminal's picture into Frame.
   void Render(const Frame& frame, std::string& out);
+  bool Palette_Mode() const { return options_.palette; }
   // Appends the bytes that leave the terminal as it was found, with the
   // cursor where the program's cursor stood if it was visible, otherwise at
   // column 1 of the row below the picture (or the notice); always there with
   // Below_Picture (a suspension, so the shell writes under the picture).
-  // Taking the terminal over again needs Invalidate(true).
+  // Taking the terminal over again needs Invalidate(true). The palette's
+  // reset, if the palette was changed, comes last.
   void Leave(std::string& out, bool below_picture = false) const;
 
  private:
@@ -81,6 +95,8 @@ class Screen_Renderer {
   void Move_To(int column, int row, std::string& out);
   void Render_Notice(std::string& out);
   void Render_Cursor(const Frame& frame, std::string& out);
+  void Render_Picture(const Frame& frame, std::string& out);
+  void Render_Palette(const Frame& frame, unsigned used, std::string& out);
 
   Options options_;
   int columns_ = Frame::Columns, rows_ = Frame::Rows;
@@ -100,6 +116,10 @@ class Screen_Renderer {
   int cursor_column_ = -1, cursor_row_ = -1;
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_shape_ = -1;    // the shape parameter in force
+  // Palette mode: each entry's colour as last set (0xRRGGBB), or unknown.
+  static constexpr std::uint32_t Palette_Unknown = 0xFFFFFFFF;
+  std::array<std::uint32_t, 16> palette_shown_{};
+  bool palette_changed_ = false;  // some entry differs from the user's
   // For Leave: the program's cursor in the last frame shown.
   bool last_cursor_visible_ = false;
   int last_cursor_column_ = 1, last_cursor_row_ = 1;

@@ -43,9 +43,9 @@ void Expect_Shows(const Vt_Model& vt, const Frame& f) {
       const Vt_Model::Cell& cell = vt.At(column, row);
       std::uint8_t ch = f.Char_At(column, row), attr = f.Attr_At(column, row);
       ASSERT_EQ(cell.ch, Cp437_Code_Point(ch));
-      ASSERT_EQ(cell.bg, Rgb(f, (attr >> 4) & 7));
+      ASSERT_EQ(vt.Shown(cell.bg), Rgb(f, (attr >> 4) & 7));
       if (ch != ' ' && ch != 0 && ch != 0xFF) {
-        ASSERT_EQ(cell.fg, Rgb(f, attr & 15));
+        ASSERT_EQ(vt.Shown(cell.fg), Rgb(f, attr & 15));
       }
     }
   }
@@ -59,8 +59,9 @@ void Expect_Shows(const Vt_Model& vt, const Frame& f) {
 }
 
 struct Rig {
-  explicit Rig(int columns = 80, int rows = 25, Colour_Depth depth = Colour_Depth::True_Colour)
-      : renderer({depth, false}), vt(columns, rows) {
+  explicit Rig(int columns = 80, int rows = 25, Colour_Depth depth = Colour_Depth::True_Colour,
+               bool palette = false, bool linux_console = false)
+      : renderer({depth, linux_console, palette}), vt(columns, rows) {
     renderer.Set_Terminal_Size(columns, rows);
   }
   std::size_t Show(const Frame& f) {
@@ -142,15 +143,102 @@ TEST(Renderer, OnlyChangesAreSent) {
   f.cursor_column = 14;
   std::size_t bytes = rig.Show(f);
   Expect_Shows(rig.vt, f);
-  EXPECT_LT(bytes, 64u) << rig.last;
-  EXPECT_EQ(rig.last, "\x1b[?2026ho\x1b[?2026l");
-  // The same frame again: nothing but the marks.
-  EXPECT_EQ(rig.Show(f), std::string("\x1b[?2026h\x1b[?2026l").size());
+  EXPECT_EQ(bytes, 1u) << rig.last;
+  EXPECT_EQ(rig.last, "o");  // a small frame goes out bare
+  // The same frame again: nothing at all.
+  EXPECT_EQ(rig.Show(f), 0u);
   // A new colour is sent once for a run of cells.
   Put(f, 1, 20, "abcdef", 0x4E);
   rig.Show(f);
   EXPECT_EQ(rig.last.find("38;2"), rig.last.rfind("38;2"));
   Expect_Shows(rig.vt, f);
+}
+
+// Synchronized-output marks around a large frame, none around a small one.
+TEST(Renderer, OnlyLargeFramesAreWrapped) {
+  Rig rig;
+  Frame f = Start_Frame();
+  rig.Show(f);
+  EXPECT_EQ(rig.last.rfind("\x1b[?2026h", 0), 0u);
+  Put(f, 1, 3, std::string(60, 'x'), 0x1F);  // 60 cells: about 100 bytes
+  rig.Show(f);
+  EXPECT_EQ(rig.last.find("2026"), std::string::npos) << rig.last;
+  Put(f, 1, 4, std::string(80, 'y'), 0x1E);
+  Put(f, 1, 5, std::string(80, 'z'), 0x4E);
+  Put(f, 1, 6, std::string(80, 'w'), 0x2F);
+  rig.Show(f);
+  EXPECT_GT(rig.last.size(), Screen_Renderer::Bare_Limit);
+  EXPECT_EQ(rig.last.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_TRUE(rig.last.ends_with("\x1b[?2026l"));
+  Expect_Shows(rig.vt, f);
+}
+
+// A fade in palette mode shows at every step the colours the 24-bit mode
+// shows, for a few hundred bytes a step, and leaving puts the user's palette
+// back with the last bytes sent.
+TEST(Renderer, PaletteModeFadesShowTheColoursOfTrueColour) {
+  Frame f = Start_Frame();
+  for (int colour = 0; colour < 16; ++colour) {
+    Put(f, 1 + 4 * colour, 1, "Col", static_cast<std::uint8_t>(colour));
+    Put(f, 1 + 4 * colour, 2, "bg ", static_cast<std::uint8_t>((colour & 7) << 4 | 15));
+  }
+  Put(f, 1, 10, "Halvoren", 0x1E);
+  f.cursor_column = 9;
+  f.cursor_row = 10;
+  for (bool linux_console : {false, true}) {
+    SCOPED_TRACE(linux_console ? "Linux console" : "OSC 4");
+    Rig palette(100, 30, Colour_Depth::True_Colour, true, linux_console);
+    Rig true_colour(100, 30);
+    Frame step = f;
+    std::size_t biggest = 0;
+    for (int level = 63; level >= -63; --level) {  // out and in again
+      for (std::size_t i = 0; i < f.dac.size(); ++i)
+        step.dac[i] = static_cast<std::uint8_t>(std::abs(level) * f.dac[i] / 63);
+      std::size_t bytes = palette.Show(step);
+      if (level != 63) biggest = std::max(biggest, bytes);
+      true_colour.Show(step);
+      Expect_Shows(palette.vt, step);
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const Vt_Model::Cell& a = palette.vt.At(column, row);
+          const Vt_Model::Cell& b = true_colour.vt.At(column, row);
+          ASSERT_EQ(palette.vt.Shown(a.bg), b.bg) << column << "," << row << " level " << level;
+          if (a.ch != U' ') {
+            ASSERT_EQ(palette.vt.Shown(a.fg), b.fg) << column << "," << row;
+          }
+        }
+      }
+      // The cells are not sent again: only palette entries.
+      if (level != 63) {
+        ASSERT_EQ(palette.last.find("\x1b["), std::string::npos) << palette.last;
+      }
+    }
+    EXPECT_LE(biggest, 300u);
+    std::string out;
+    palette.renderer.Leave(out);
+    palette.vt.Apply(out);
+    EXPECT_TRUE(out.ends_with(linux_console ? "\x1b]R" : "\x1b]104\x1b\\")) << out;
+    EXPECT_EQ(palette.vt.palette_resets, 1);
+    EXPECT_TRUE(palette.vt.errors.empty()) << palette.vt.errors.front();
+  }
+  // Entries are sent only for the colours the picture uses.
+  Rig rig(80, 25, Colour_Depth::True_Colour, true);
+  Frame plain = Start_Frame();
+  Put(plain, 1, 1, "grey", 0x07);
+  rig.Show(plain);
+  EXPECT_NE(rig.last.find("\x1b]4;0;rgb:00/00/00;7;rgb:aa/aa/aa\x1b\\"), std::string::npos)
+      << rig.last;
+  EXPECT_EQ(rig.last.find("4;1;"), std::string::npos);
+  // Taken over again (after a suspension): the entries are set again.
+  rig.renderer.Invalidate(true);
+  rig.Show(plain);
+  EXPECT_NE(rig.last.find("\x1b]4;0;"), std::string::npos);
+  // Without palette mode the user's palette is never touched.
+  Rig plain_rig;
+  plain_rig.Show(f);
+  std::string out;
+  plain_rig.renderer.Leave(out);
+  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
 }
 
 TEST(Renderer, ColoursIn256And16) {

@@ -3,6 +3,7 @@
 // recorded as an error, so a test also proves the host emits nothing more.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,17 @@ class Vt_Model {
   int sync_depth = 0;    // synchronized-output marks open
   int bells = 0;
   int scrolls = 0;
+  // The 16 palette entries as set by OSC 4 or ESC ] P ("rgb:r,g,b"), empty
+  // where the user's own colour is in force; resets counts OSC 104 and ESC ] R.
+  std::string palette[16];
+  int palette_resets = 0;
+  // A cell colour as the terminal shows it: a palette entry the program set
+  // shows as its RGB colour.
+  std::string Shown(const std::string& colour) const {
+    if (colour.rfind("16:", 0) != 0) return colour;
+    const std::string& set = palette[std::stoi(colour.substr(3))];
+    return set.empty() ? colour : set;
+  }
   std::vector<std::string> errors;
   std::vector<std::string> modes;  // private modes set, reset, saved, restored
 
@@ -124,6 +136,8 @@ class Vt_Model {
   }
 
   std::size_t Escape(std::string_view b, std::size_t i) {
+    if (i + 1 < b.size() && b[i + 1] == ']') return Osc(b, i);
+    if (i + 1 < b.size() && b[i + 1] == '\\') return i + 2;  // a lone string terminator
     if (i + 1 >= b.size() || b[i + 1] != '[') {
       errors.push_back("escape not CSI");
       return i + 1;
@@ -137,6 +151,62 @@ class Vt_Model {
     std::string body(b.substr(i + 2, j - i - 2));
     Csi(body, b[j]);
     return j + 1;
+  }
+
+  // ESC ] P nrrggbb and ESC ] R (the Linux console), or an OSC string up to
+  // BEL or ESC \\: 4 ; n ; rgb:RR/GG/BB (pairs repeated) and 104.
+  std::size_t Osc(std::string_view b, std::size_t i) {
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (i + 2 < b.size() && b[i + 2] == 'R') {
+      ++palette_resets;
+      for (std::string& entry : palette) entry.clear();
+      return i + 3;
+    }
+    if (i + 2 < b.size() && b[i + 2] == 'P') {
+      if (i + 10 > b.size()) {
+        errors.push_back("short ESC ] P");
+        return b.size();
+      }
+      int v[7];
+      for (int k = 0; k < 7; ++k) v[k] = hex(b[i + 3 + k]);
+      for (int k = 0; k < 7; ++k)
+        if (v[k] < 0) errors.push_back("bad ESC ] P");
+      palette[v[0]] = "rgb:" + std::to_string(v[1] * 16 + v[2]) + "," +
+                      std::to_string(v[3] * 16 + v[4]) + "," + std::to_string(v[5] * 16 + v[6]);
+      return i + 10;
+    }
+    std::size_t end = b.find_first_of("\a\x1b", i + 2);
+    if (end == std::string_view::npos ||
+        (b[end] == 0x1B && (end + 1 >= b.size() || b[end + 1] != '\\'))) {
+      errors.push_back("unterminated OSC");
+      return end == std::string_view::npos ? b.size() : end;
+    }
+    std::string body(b.substr(i + 2, end - i - 2));
+    std::size_t next = b[end] == '\a' ? end + 1 : end + 2;
+    if (body == "104") {
+      ++palette_resets;
+      for (std::string& entry : palette) entry.clear();
+      return next;
+    }
+    if (body.rfind("4;", 0) != 0) {
+      errors.push_back("unknown OSC " + body);
+      return next;
+    }
+    std::stringstream fields(body.substr(2));
+    for (std::string entry, spec;
+         std::getline(fields, entry, ';') && std::getline(fields, spec, ';');) {
+      int n = std::stoi(entry);
+      if (n < 0 || n > 15 || spec.size() != 12 || spec.rfind("rgb:", 0) != 0) {
+        errors.push_back("bad OSC 4 " + body);
+        return next;
+      }
+      palette[n] = "rgb:" + std::to_string(hex(spec[4]) * 16 + hex(spec[5])) + "," +
+                   std::to_string(hex(spec[7]) * 16 + hex(spec[8])) + "," +
+                   std::to_string(hex(spec[10]) * 16 + hex(spec[11]));
+    }
+    return next;
   }
 
   static std::vector<int> Numbers(std::string_view s) {
@@ -172,6 +242,10 @@ class Vt_Model {
           else
             modes.push_back(std::to_string(n) + final);
         }
+        return;
+      }
+      if (final == 'c' && p.size() == 1) {  // the Linux console's cursor shape
+        cursor_shape = p[0];
         return;
       }
       errors.push_back("unknown private CSI " + body + final);
