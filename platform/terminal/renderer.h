@@ -75,6 +75,11 @@ class Screen_Renderer {
   // Appends the bytes that turn the terminal's picture into Frame.
   void Render(const Frame& frame, std::string& out);
   bool Palette_Mode() const { return options_.palette; }
+  // Palette mode on or off; the next frame is drawn whole.
+  void Set_Palette_Mode(bool on) {
+    options_.palette = on;
+    Invalidate(false);
+  }
   // Appends the bytes that leave the terminal as it was found, with the
   // cursor where the program's cursor stood if it was visible, otherwise at
   // column 1 of the row below the picture (or the notice); always there with

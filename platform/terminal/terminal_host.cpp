@@ -30,6 +30,8 @@ constexpr std::string_view Modes_Off =
 constexpr Nanoseconds Sleep_Threshold = Milliseconds(1);
 constexpr Nanoseconds Poll_Interval = Milliseconds(1);
 constexpr Nanoseconds Drain_Limit = Milliseconds(200);
+// How long start-up waits for the answers to the palette query.
+constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 
 // --- What the signal handlers share (async-signal-safe access only) ---
 volatile sig_atomic_t pending_termination = 0;
@@ -182,6 +184,7 @@ Terminal_Options Terminal_Options_From_Environment() {
   options.charset = Charset_From_Environment();
   // The Linux console has no SGR mouse reports (gpm draws its own pointer).
   options.mouse = options.family != Terminal_Family::Linux;
+  options.palette = Palette_Choice_Of(env("APPGEN_PALETTE"), options.family);
   std::string_view delay = env("ESCDELAY");
   if (!delay.empty() && delay.find_first_not_of("0123456789") == std::string_view::npos &&
       delay.size() < 6) {
@@ -194,7 +197,8 @@ Terminal_Options Terminal_Options_From_Environment() {
 Terminal_Host::Terminal_Host(const Terminal_Options& options)
     : options_(options),
       renderer_({options.depth, options.family == Terminal_Family::Linux, options.charset}),
-      decoder_(options.family, options.esc_delay) {
+      decoder_(options.family, options.esc_delay),
+      queue_(options.output_fd) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read = pipe_fds[0];
@@ -210,6 +214,7 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   pending_resize = 0;
   Install_Handlers();
   Take_Over();
+  Choose_Palette();
   // Room for the picture at the top-left: the screen's content scrolls up
   // into the terminal's history rather than being erased.
   winsize size{};
@@ -241,26 +246,81 @@ void Terminal_Host::Take_Over() {
 
 void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   if (!active_) return;
-  terminal_taken = 0;
+  // The last picture stays: the newest frame first, if it still waits.
+  if (frame_waiting_) {
+    queue_.Drain();
+    Send_Waiting_Frame();
+  }
+  // The request for the cursor position (see Drain_Reports) goes before the
+  // rest, so that the palette's reset is the last thing sent.
   std::string out(Modes_Off);
+  if (drain) out += "\x1b[6n";
   renderer_.Leave(out, below_picture);
   Write(out);
+  queue_.Drain();
+  terminal_taken = 0;
   if (drain) Drain_Reports();
   tcsetattr(tty_in, TCSADRAIN, &saved_);
   active_ = false;
 }
 
+void Terminal_Host::Choose_Palette() {
+  bool on = false;
+  // A terminal shown without colour has no palette to fade.
+  switch (options_.depth == Colour_Depth::Monochrome ? Palette_Choice::Refuse : options_.palette) {
+    case Palette_Choice::Refuse:
+      break;
+    case Palette_Choice::Force:
+    case Palette_Choice::Linux_Console:
+      on = true;
+      break;
+    case Palette_Choice::Ask:
+      on = Ask_For_Palette();
+      break;
+  }
+  renderer_.Set_Palette_Mode(on);
+  Update_Emergency_Restore();
+}
+
+// Sends the palette query and reads the answers (for at most Probe_Limit);
+// keys typed meanwhile go to the decoder afterwards, in order.
+bool Terminal_Host::Ask_For_Palette() {
+  Write(std::string(Palette_Query));
+  queue_.Drain();
+  Palette_Probe probe;
+  Nanoseconds end = Now() + Probe_Limit;
+  while (!probe.Done() && !eof_) {
+    Nanoseconds left = end - Now();
+    if (left <= 0) break;
+    pollfd fd{tty_in, POLLIN, 0};
+    int r = poll(&fd, 1, Poll_Timeout(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buffer[1024];
+    ssize_t n = read(tty_in, buffer, sizeof buffer);
+    if (n > 0)
+      probe.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      eof_ = true;
+  }
+  probe.Finish();
+  std::string other = probe.Take_Other_Bytes();
+  if (!other.empty()) decoder_.Feed(other, Now(), events_);
+  if (eof_) decoder_.Expire(Now(), events_, true);
+  return probe.Palette_Answered();
+}
+
 void Terminal_Host::Restore() {
   if (!active_) return;
-  Hand_Back(!eof_ && !output_dead_ && ending_signal_ != SIGHUP);
+  Hand_Back(!eof_ && !queue_.Dead() && ending_signal_ != SIGHUP);
   Remove_Handlers();
 }
 
 // Mouse reports may still be on their way after reporting was switched off;
-// they would be typed into the shell. Ask for the cursor position and read
-// everything up to its answer (for at most 200 ms).
+// they would be typed into the shell. Hand_Back asked for the cursor position
+// after switching them off: read everything up to its answer (for at most
+// 200 ms).
 void Terminal_Host::Drain_Reports() {
-  Write("\x1b[6n");
   std::string seen;
   Nanoseconds end = Now() + Drain_Limit;
   for (;;) {
@@ -286,7 +346,9 @@ void Terminal_Host::Drain_Reports() {
 }
 
 void Terminal_Host::Update_Emergency_Restore() {
-  std::string out(Modes_Off);
+  // A handler may cut a frame short inside a palette string: end it first.
+  std::string out(renderer_.Palette_Mode() ? "\x1b\\" : "");
+  out += Modes_Off;
   renderer_.Leave(out);
   if (out.size() > Restore_Capacity) return;
   int next = 1 - restore_index;
@@ -301,20 +363,7 @@ void Terminal_Host::Update_Size() {
 }
 
 void Terminal_Host::Write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (!output_dead_ && done < bytes.size()) {
-    ssize_t n = write(tty_out, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd fd{tty_out, POLLOUT, 0};
-      poll(&fd, 1, 100);
-    } else {
-      output_dead_ = true;  // the terminal is gone
-    }
-  }
+  queue_.Send(bytes);
 }
 
 Nanoseconds Terminal_Host::Now() {
@@ -327,9 +376,21 @@ void Terminal_Host::Present(const Frame& frame) {
   last_frame_ = frame;
   has_frame_ = true;
   if (!active_) return;
+  if (!queue_.Ready()) {
+    // The terminal has not taken the last frame yet: this one waits, in
+    // place of any that waited before it.
+    if (frame_waiting_) ++frames_skipped_;
+    frame_waiting_ = true;
+    return;
+  }
+  Send_Waiting_Frame();
+}
+
+void Terminal_Host::Send_Waiting_Frame() {
+  frame_waiting_ = false;
   std::string out;
   out.reserve(4096);
-  renderer_.Render(frame, out);
+  renderer_.Render(last_frame_, out);
   Write(out);
   Update_Emergency_Restore();
 }
@@ -487,9 +548,15 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
       if (timeout < 0 || wait < timeout) timeout = wait;
     }
-    pollfd fds[2] = {{wake_read, POLLIN, 0}, {eof_ ? -1 : tty_in, POLLIN, 0}};
-    int r = poll(fds, 2, Poll_Timeout(timeout));
+    // While output waits, the terminal's taking more is an event too.
+    int out_fd = frame_waiting_ ? queue_.Fd() : queue_.Poll_Fd();
+    pollfd fds[3] = {{wake_read, POLLIN, 0},
+                     {eof_ ? -1 : tty_in, POLLIN, 0},
+                     {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
+    int r = poll(fds, 3, Poll_Timeout(timeout));
     last_poll_ = Now();
+    if (r > 0 && fds[2].revents != 0 && queue_.Flush() && frame_waiting_ && queue_.Ready())
+      Send_Waiting_Frame();
     if (r > 0) {
       if (fds[0].revents & POLLIN) {
         char drain[64];

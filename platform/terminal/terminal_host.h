@@ -14,6 +14,13 @@
 // SIGCONT redraws; SIGWINCH re-reads the size. Crash signals hand the
 // terminal back from the handler with async-signal-safe calls and re-raise.
 // Only one Terminal_Host may exist at a time.
+//
+// Output never blocks the program: frames go out through an Output_Queue, and
+// a frame made while the terminal has not taken the last one waits; a newer
+// frame replaces it, and the newest is drawn as soon as the output drains.
+// At start-up the host asks the terminal whether its palette can be set
+// (Palette_Probe) and reads the replies itself before any key is decoded;
+// the keys typed meanwhile are decoded after them.
 #pragma once
 
 #include <termios.h>
@@ -23,6 +30,8 @@
 
 #include "platform/host.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/output_queue.h"
+#include "platform/terminal/palette_probe.h"
 #include "platform/terminal/renderer.h"
 
 namespace appgen {
@@ -35,10 +44,11 @@ struct Terminal_Options {
   Charset charset = Charset::Utf8;
   bool mouse = true;
   Nanoseconds esc_delay = Milliseconds(50);
+  Palette_Choice palette = Palette_Choice::Refuse;
 };
 
 // From TERM, COLORTERM, NO_COLOR, the terminfo entry, the locale and
-// APPGEN_CHARSET, and ESCDELAY (milliseconds, at most 50).
+// APPGEN_CHARSET, ESCDELAY (milliseconds, at most 50) and APPGEN_PALETTE.
 Terminal_Options Terminal_Options_From_Environment();
 
 class Terminal_Host final : public Host {
@@ -52,6 +62,11 @@ class Terminal_Host final : public Host {
   void Restore();
   // The signal that ended the program (its Program_Halted code is 128 + it), or 0.
   int Ending_Signal() const { return ending_signal_; }
+  // Whether the fades redefine the terminal's palette.
+  bool Palette_Mode() const { return renderer_.Palette_Mode(); }
+  // Frames made but never sent, as a newer one came before the terminal
+  // had taken the last.
+  long Frames_Skipped() const { return frames_skipped_; }
 
   Nanoseconds Now() override;
   void Sleep_Until(Nanoseconds time, Input_Sink& sink) override;
@@ -76,19 +91,24 @@ class Terminal_Host final : public Host {
   void Write(const std::string& bytes);
   void Update_Emergency_Restore();
   void Drain_Reports();
+  void Choose_Palette();
+  bool Ask_For_Palette();
+  void Send_Waiting_Frame();
 
   Terminal_Options options_;
   Screen_Renderer renderer_;
   Input_Decoder decoder_;
+  Output_Queue queue_;
   termios saved_{};
   bool active_ = false;
-  bool output_dead_ = false;
   bool eof_ = false;
   int ending_signal_ = 0;
   Nanoseconds last_poll_ = 0;
   std::vector<Input_Event> events_;
   Frame last_frame_{};
   bool has_frame_ = false;
+  bool frame_waiting_ = false;  // last_frame_ is newer than what was sent
+  long frames_skipped_ = 0;
   // The pointer's last cell and the buttons held, from the terminal's reports.
   bool have_pointer_ = false;
   int pointer_x_ = 0, pointer_y_ = 0;

@@ -61,7 +61,7 @@ void Expect_Shows(const Vt_Model& vt, const Frame& f) {
 struct Rig {
   explicit Rig(int columns = 80, int rows = 25, Colour_Depth depth = Colour_Depth::True_Colour,
                bool palette = false, bool linux_console = false)
-      : renderer({depth, linux_console, palette}), vt(columns, rows) {
+      : renderer({depth, linux_console, Charset::Utf8, palette}), vt(columns, rows) {
     renderer.Set_Terminal_Size(columns, rows);
   }
   std::size_t Show(const Frame& f) {
