@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless_host.h"
@@ -13,6 +14,7 @@
 #include "platform/terminal/renderer.h"
 #include "pty_child.h"
 #include "shell/appgen.h"
+#include "terminal/vt_model.h"
 
 namespace appgen {
 namespace {
@@ -157,6 +159,90 @@ BENCHMARK(BM_Start_Up_To_First_Frame)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The top-left 80×25 of two terminal models show the same: glyphs, and the
+// colours as the terminal shows them (a palette entry as its colour).
+bool Same_Picture(const test::Vt_Model& a, const test::Vt_Model& b) {
+  for (int row = 1; row <= Frame::Rows; ++row)
+    for (int column = 1; column <= Frame::Columns; ++column) {
+      const auto &x = a.At(column, row), &y = b.At(column, row);
+      if (x.ch != y.ch || a.Shown(x.bg) != b.Shown(y.bg)) return false;
+      if (x.ch != U' ' && a.Shown(x.fg) != b.Shown(y.fg)) return false;
+    }
+  return true;
+}
+
+// The screen of the personal info form as it waits for its first key, after
+// Enter in the menu: the program's last frame of the transition.
+Frame Form_Frame() {
+  Scratch_Directory scratch;
+  Headless_Host host;
+  host.Set_Recording(false);
+  Frame form;
+  host.Key('\r').Then([&] { form = Machine().Current_Frame(); });
+  Run_Program(host, Pc_Config{}, Appgen_Main);
+  return form;
+}
+
+// The intro and the menu-to-form transition through a link of a given speed
+// (a pty whose reader takes no more than that; 0: as fast as it comes), in
+// 24-bit colour or in palette mode: when the menu appears (its caption is
+// written once its fade-in is over, 28.1 s in), the bytes sent up to then
+// and for the transition, and whether the terminal ends up showing the
+// program's last frame.
+void BM_Slow_Link(benchmark::State& state) {
+  if (!std::filesystem::exists(Appgen_Path())) {
+    state.SkipWithError("the appgen binary is not built next to the benchmarks");
+    return;
+  }
+  const long long bits_per_second = state.range(0);
+  const bool palette = state.range(1) != 0;
+  Frame form = Form_Frame();
+  test::Vt_Model expected(100, 30);
+  {
+    Screen_Renderer renderer({Colour_Depth::True_Colour, false, palette});
+    std::string out;
+    renderer.Render(form, out);
+    expected.Apply(out);
+  }
+  Scratch_Directory scratch;
+  for (auto _ : state) {
+    Pty_Options options;
+    options.screen_marker = "halvoren appgen";
+    options.bytes_per_second = bits_per_second / 8;
+    options.answers_colour_query = palette;
+    Pty_Child child({Appgen_Path()}, options);
+    if (!child.Wait_For_Marker(60)) {
+      state.SkipWithError("the menu did not appear within 60 s");
+      return;
+    }
+    double menu_s = static_cast<double>(child.Marker_Seen_Ns() - child.Started_Ns()) / 1e9;
+    long long intro_bytes = child.Bytes();
+    child.Type("\r");
+    bool same = false;
+    long long end = Now_Ns() + 20'000'000'000LL;
+    while (!same && Now_Ns() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      same = Same_Picture(child.Screen(), expected);
+    }
+    child.Settle(1000);
+    same = Same_Picture(child.Screen(), expected);
+    state.SetIterationTime(menu_s);
+    state.counters["menu_s"] = menu_s;
+    state.counters["menu_off_percent"] = 100.0 * (menu_s - 28.12) / 28.12;
+    state.counters["intro_kb"] = static_cast<double>(intro_bytes) / 1000.0;
+    state.counters["transition_kb"] = static_cast<double>(child.Bytes() - intro_bytes) / 1000.0;
+    state.counters["last_frame_shown"] = same ? 1 : 0;
+    child.Type("\x03");
+    child.Wait();
+  }
+}
+BENCHMARK(BM_Slow_Link)
+    ->ArgNames({"bits_per_s", "palette"})
+    ->ArgsProduct({{0, 1'000'000, 256'000}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace appgen

@@ -1,6 +1,9 @@
 // A program run on a pseudo-terminal for the benchmarks, as a user would run
 // it: its output is read (and counted) by a thread of its own, and the moment
-// a given byte sequence first appears in it is noted.
+// a given byte sequence first appears in it is noted. The reader behaves as a
+// terminal: it keeps a model of the screen, answers the device-attributes
+// request (and the palette colour query, if asked to), and may read no faster
+// than a given rate, as a slow link would.
 #pragma once
 
 #include <pty.h>
@@ -9,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "terminal/vt_model.h"
 
 namespace appgen {
 
@@ -41,12 +48,28 @@ inline long long Now_Ns() {
       .count();
 }
 
+struct Pty_Options {
+  std::string marker;                 // Marker_Seen_Ns() tells when it first came out
+  std::string screen_marker;          // ... or when the screen first showed it
+  long long bytes_per_second = 0;     // the reader's pace; 0: as fast as it comes
+  bool answers_colour_query = false;  // a terminal whose palette can be set
+  std::string palette_env;            // APPGEN_PALETTE for the program, if any
+};
+
 class Pty_Child {
+  static Pty_Options Marker_Only(std::string marker) {
+    Pty_Options options;
+    options.marker = std::move(marker);
+    return options;
+  }
+
  public:
   // Starts Argv[0] with Argv on a 100×30 pty, COLORTERM=truecolor. When
   // Marker is given, Marker_Seen_Ns() tells when it first came out.
   explicit Pty_Child(const std::vector<std::string>& argv, std::string marker = "")
-      : marker_(std::move(marker)) {
+      : Pty_Child(argv, Marker_Only(std::move(marker))) {}
+  Pty_Child(const std::vector<std::string>& argv, Pty_Options options)
+      : options_(std::move(options)), marker_(options_.marker) {
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 30;
@@ -55,6 +78,7 @@ class Pty_Child {
     if (pid_ == 0) {
       setenv("COLORTERM", "truecolor", 1);
       setenv("TERM", "xterm-256color", 1);
+      if (!options_.palette_env.empty()) setenv("APPGEN_PALETTE", options_.palette_env.c_str(), 1);
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -64,10 +88,34 @@ class Pty_Child {
     drain_ = std::thread([this] {
       char buffer[65536];
       std::string tail;  // the end of what came so far, for a marker split across reads
+      // A slow reader takes small bites, each when its time has come.
+      // A link banks no time it stood idle: the next bite is due a bite's
+      // time after this one came, or after the last one was due.
+      std::size_t bite = options_.bytes_per_second > 0 ? 256 : sizeof buffer;
+      long long due = 0;
       for (;;) {
-        ssize_t n = read(master_, buffer, sizeof buffer);
+        long long wait = due - Now_Ns();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        ssize_t n = read(master_, buffer, bite);
         if (n <= 0) break;
         long long now = Now_Ns();
+        if (options_.bytes_per_second > 0)
+          due = std::max(due, now) + n * 1'000'000'000LL / options_.bytes_per_second;
+        {
+          std::lock_guard<std::mutex> lock(model_mutex_);
+          int attributes = model_.attribute_requests, colours = model_.colour_queries;
+          model_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+          if (!options_.screen_marker.empty() && marker_seen_ns_ == 0)
+            for (int row = 1; row <= model_.rows(); ++row)
+              if (model_.Row_Text(row).find(options_.screen_marker) != std::string::npos)
+                marker_seen_ns_ = now;
+          std::string answer;
+          if (options_.answers_colour_query)
+            for (int i = colours; i < model_.colour_queries; ++i)
+              answer += "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
+          for (int i = attributes; i < model_.attribute_requests; ++i) answer += "\x1b[?62;22c";
+          Type(answer);
+        }
         if (bytes_ == 0) first_output_ns_ = now;
         bytes_ += n;
         last_output_ns_ = now;
@@ -98,8 +146,14 @@ class Pty_Child {
   long long First_Output_Ns() const { return first_output_ns_; }
   long long Marker_Seen_Ns() const { return marker_seen_ns_; }
   void Type(const std::string& keys) {
+    if (keys.empty()) return;
     ssize_t n = write(master_, keys.data(), keys.size());
     (void)n;
+  }
+  // The screen as the reader's terminal shows it now.
+  test::Vt_Model Screen() {
+    std::lock_guard<std::mutex> lock(model_mutex_);
+    return model_;
   }
   // Waits until the output has been quiet for Quiet_Ms.
   void Settle(int quiet_ms) {
@@ -122,7 +176,10 @@ class Pty_Child {
   }
 
  private:
+  Pty_Options options_;
   std::string marker_;
+  std::mutex model_mutex_;
+  test::Vt_Model model_{100, 30};
   pid_t pid_ = -1;
   int master_ = -1;
   bool reaped_ = false;

@@ -27,7 +27,10 @@ constexpr std::string_view Mouse_On = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?10
 constexpr std::string_view Modes_Off =
     "\x1b[?2026l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1036r";
 
-constexpr Nanoseconds Sleep_Threshold = Milliseconds(1);
+// The emulated clock may run this far ahead before the host sleeps: a fade
+// step (a retrace wait, then a delay) then costs one sleep, not three. It
+// stays under a display frame, so a frame goes out at most that early.
+constexpr Nanoseconds Sleep_Threshold = Milliseconds(10);
 constexpr Nanoseconds Poll_Interval = Milliseconds(1);
 constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 // How long start-up waits for the answers to the palette query.

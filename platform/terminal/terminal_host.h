@@ -6,7 +6,8 @@
 // the retrace or a delay costs no CPU. Short sleeps are skipped: the PC asks
 // for time after every emulated step (hundreds of times a frame during a
 // fade), so the host only sleeps once the emulated clock is ahead by more
-// than a millisecond, and polls the terminal at most once a millisecond.
+// than 10 ms (a fade step is then one sleep), and polls the terminal at most
+// once a millisecond.
 //
 // Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program through
 // Program_Halted at the next wait (a second one, if the program does not get

@@ -27,6 +27,15 @@ class Vt_Model {
     for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
   }
 
+  // Bytes as they come from a stream: a sequence or character cut off at the
+  // end waits for the rest.
+  void Feed(std::string_view bytes) {
+    carry_ += bytes;
+    std::size_t end = Complete_Prefix(carry_);
+    Apply(std::string_view(carry_).substr(0, end));
+    carry_.erase(0, end);
+  }
+
   const Cell& At(int column, int row) const { return cells_[(row - 1) * columns_ + column - 1]; }
   std::string Row_Text(int row) const {
     std::string s;
@@ -47,6 +56,9 @@ class Vt_Model {
   // where the user's own colour is in force; resets counts OSC 104 and ESC ] R.
   std::string palette[16];
   int palette_resets = 0;
+  // Requests a terminal answers: device attributes (CSI c), palette colour (OSC 4 ; n ; ?).
+  int attribute_requests = 0;
+  int colour_queries = 0;
   // A cell colour as the terminal shows it: a palette entry the program set
   // shows as its RGB colour.
   std::string Shown(const std::string& colour) const {
@@ -71,6 +83,36 @@ class Vt_Model {
   }
 
  private:
+  static std::size_t Complete_Prefix(std::string_view b) {
+    std::size_t esc = b.rfind('\x1b');
+    if (esc != std::string_view::npos && b.size() - esc < 512) {
+      std::string_view s = b.substr(esc);
+      bool complete = s.size() >= 2;
+      if (complete && s[1] == '[') {
+        complete = false;
+        for (std::size_t i = 2; i < s.size() && !complete; ++i)
+          complete = s[i] >= 0x40 && s[i] <= 0x7E;
+      } else if (complete && s[1] == ']') {
+        if (s.size() < 3)
+          complete = false;
+        else if (s[2] == 'P')
+          complete = s.size() >= 10;
+        else if (s[2] != 'R')
+          complete = s.find('\a') != std::string_view::npos;
+      }
+      if (!complete) return esc;
+    }
+    std::size_t i = b.size();
+    int continuation = 0;
+    while (i > 0 && continuation < 3 && (b[i - 1] & 0xC0) == 0x80) --i, ++continuation;
+    if (i > 0) {
+      auto c = static_cast<unsigned char>(b[i - 1]);
+      int need = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+      if (need > continuation) return i - 1;
+    }
+    return b.size();
+  }
+
   std::size_t Step(std::string_view b, std::size_t i) {
     auto c = static_cast<unsigned char>(b[i]);
     if (c == 0x1B) return Escape(b, i);
@@ -194,6 +236,10 @@ class Vt_Model {
       errors.push_back("unknown OSC " + body);
       return next;
     }
+    if (body.ends_with(";?")) {
+      ++colour_queries;
+      return next;
+    }
     std::stringstream fields(body.substr(2));
     for (std::string entry, spec;
          std::getline(fields, entry, ';') && std::getline(fields, spec, ';');) {
@@ -278,6 +324,10 @@ class Vt_Model {
       case 'n':
         if (arg(0, 0) == 6) return;  // a cursor position request
         break;
+      case 'c':
+        if (arg(0, 0) != 0) break;
+        ++attribute_requests;
+        return;
       default:
         break;
     }
@@ -328,6 +378,7 @@ class Vt_Model {
   int columns_, rows_;
   std::vector<Cell> cells_;
   bool wrap_ = false;
+  std::string carry_;  // Feed: the start of a sequence still to come
   std::string fg_ = "default", bg_ = "default";
   bool underline_ = false, blink_ = false;
   bool bold_ = false, reverse_ = false;
