@@ -103,7 +103,8 @@ class Pty_Child {
           due = std::max(due, now) + n * 1'000'000'000LL / options_.bytes_per_second;
         {
           std::lock_guard<std::mutex> lock(model_mutex_);
-          int attributes = model_.attribute_requests, colours = model_.colour_queries;
+          int attributes = model_.attribute_requests, colours = model_.colour_queries,
+              statuses = model_.status_requests;
           model_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
           if (!options_.screen_marker.empty() && marker_seen_ns_ == 0)
             for (int row = 1; row <= model_.rows(); ++row)
@@ -114,6 +115,7 @@ class Pty_Child {
             for (int i = colours; i < model_.colour_queries; ++i)
               answer += "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
           for (int i = attributes; i < model_.attribute_requests; ++i) answer += "\x1b[?62;22c";
+          for (int i = statuses; i < model_.status_requests; ++i) answer += "\x1b[0n";
           Type(answer);
         }
         if (bytes_ == 0) first_output_ns_ = now;

@@ -262,6 +262,7 @@ void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   Write(out);
   queue_.Drain();
   terminal_taken = 0;
+  pacing_.Reset();
   if (drain) Drain_Reports();
   tcsetattr(tty_in, TCSADRAIN, &saved_);
   active_ = false;
@@ -379,7 +380,7 @@ void Terminal_Host::Present(const Frame& frame) {
   last_frame_ = frame;
   has_frame_ = true;
   if (!active_) return;
-  if (!queue_.Ready()) {
+  if (!Frame_Allowed()) {
     // The terminal has not taken the last frame yet: this one waits, in
     // place of any that waited before it.
     if (frame_waiting_) ++frames_skipped_;
@@ -389,11 +390,16 @@ void Terminal_Host::Present(const Frame& frame) {
   Send_Waiting_Frame();
 }
 
+bool Terminal_Host::Frame_Allowed() {
+  return queue_.Ready() && pacing_.Frame_Allowed(Now());
+}
+
 void Terminal_Host::Send_Waiting_Frame() {
   frame_waiting_ = false;
   std::string out;
   out.reserve(4096);
   renderer_.Render(last_frame_, out);
+  pacing_.Sending(out, Now());
   Write(out);
   Update_Emergency_Restore();
 }
@@ -445,6 +451,7 @@ void Terminal_Host::Read_Input() {
   char buffer[4096];
   ssize_t n = read(tty_in, buffer, sizeof buffer);
   if (n > 0) {
+    pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), events_);
     return;
   }
@@ -547,7 +554,9 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
     if (until_input && (delivered || eof_)) return delivered;
 
     Nanoseconds timeout = until_input ? -1 : std::max<Nanoseconds>(until - now, 0);
-    if (auto deadline = decoder_.Deadline()) {
+    for (auto deadline :
+         {decoder_.Deadline(), frame_waiting_ ? pacing_.Deadline() : std::nullopt}) {
+      if (!deadline) continue;
       Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
       if (timeout < 0 || wait < timeout) timeout = wait;
     }
@@ -558,8 +567,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
                      {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
     int r = poll(fds, 3, Poll_Timeout(timeout));
     last_poll_ = Now();
-    if (r > 0 && fds[2].revents != 0 && queue_.Flush() && frame_waiting_ && queue_.Ready())
-      Send_Waiting_Frame();
+    if (r > 0 && fds[2].revents != 0) queue_.Flush();
     if (r > 0) {
       if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -573,6 +581,8 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
         decoder_.Expire(Now(), events_, true);
       }
     }
+    // The terminal took the output, answered, or kept no answer long enough.
+    if (frame_waiting_ && active_ && Frame_Allowed()) Send_Waiting_Frame();
     if (!until_input && last_poll_ >= until) {
       Check_Signals();
       return Deliver(sink) || delivered;

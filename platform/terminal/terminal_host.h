@@ -17,8 +17,9 @@
 // Only one Terminal_Host may exist at a time.
 //
 // Output never blocks the program: frames go out through an Output_Queue, and
-// a frame made while the terminal has not taken the last one waits; a newer
-// frame replaces it, and the newest is drawn as soon as the output drains.
+// a frame made while the terminal has not taken the last one (Output_Pacing)
+// waits; a newer frame replaces it, and the newest is drawn as soon as the
+// output drains.
 // At start-up the host asks the terminal whether its palette can be set
 // (Palette_Probe) and reads the replies itself before any key is decoded;
 // the keys typed meanwhile are decoded after them.
@@ -31,6 +32,7 @@
 
 #include "platform/host.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/output_pacing.h"
 #include "platform/terminal/output_queue.h"
 #include "platform/terminal/palette_probe.h"
 #include "platform/terminal/renderer.h"
@@ -95,11 +97,13 @@ class Terminal_Host final : public Host {
   void Choose_Palette();
   bool Ask_For_Palette();
   void Send_Waiting_Frame();
+  bool Frame_Allowed();
 
   Terminal_Options options_;
   Screen_Renderer renderer_;
   Input_Decoder decoder_;
   Output_Queue queue_;
+  Output_Pacing pacing_;
   termios saved_{};
   bool active_ = false;
   bool eof_ = false;

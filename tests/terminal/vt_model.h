@@ -59,6 +59,7 @@ class Vt_Model {
   // Requests a terminal answers: device attributes (CSI c), palette colour (OSC 4 ; n ; ?).
   int attribute_requests = 0;
   int colour_queries = 0;
+  int status_requests = 0;  // CSI 5 n
   // A cell colour as the terminal shows it: a palette entry the program set
   // shows as its RGB colour.
   std::string Shown(const std::string& colour) const {
@@ -323,6 +324,10 @@ class Vt_Model {
         return;
       case 'n':
         if (arg(0, 0) == 6) return;  // a cursor position request
+        if (arg(0, 0) == 5) {
+          ++status_requests;
+          return;
+        }
         break;
       case 'c':
         if (arg(0, 0) != 0) break;

@@ -1,0 +1,44 @@
+#include "platform/terminal/output_pacing.h"
+
+namespace appgen {
+
+bool Output_Pacing::Frame_Allowed(Nanoseconds now) {
+  if (!outstanding_) return true;
+  if (now - requested_at_ >= Reply_Timeout) {
+    outstanding_ = false;
+    if (++misses_ >= Misses_Before_Giving_Up) enabled_ = false;
+    return true;
+  }
+  return since_request_ < Window;
+}
+
+void Output_Pacing::Sending(std::string& frame, Nanoseconds now) {
+  since_request_ += frame.size();
+  if (!enabled_ || outstanding_ || since_request_ < Window) return;
+  frame += Request;
+  outstanding_ = true;
+  requested_at_ = now;
+  since_request_ = 0;
+}
+
+void Output_Pacing::Input(std::string_view bytes) {
+  tail_ += bytes;
+  if (tail_.find(Reply) != std::string::npos) {
+    outstanding_ = false;
+    misses_ = 0;
+  }
+  if (tail_.size() >= Reply.size()) tail_.erase(0, tail_.size() - (Reply.size() - 1));
+}
+
+std::optional<Nanoseconds> Output_Pacing::Deadline() const {
+  if (!outstanding_) return std::nullopt;
+  return requested_at_ + Reply_Timeout;
+}
+
+void Output_Pacing::Reset() {
+  outstanding_ = false;
+  since_request_ = 0;
+  tail_.clear();
+}
+
+}  // namespace appgen

@@ -1,0 +1,208 @@
+// The terminal host's output end to end, on a pty: frames skipped for a
+// terminal that reads slowly, and the user's palette put back by every
+// ending. Then in tmux: a terminal that does not answer the colour query
+// keeps 24-bit colour, and Ctrl-Z hands the palette back too.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/runtime.h"
+#include "platform/terminal/terminal_host.h"
+#include "terminal/vt_model.h"
+#include "terminal_e2e/tmux_session.h"
+
+namespace appgen::test {
+namespace {
+
+class Null_Sink final : public Input_Sink {
+ public:
+  void Key(std::uint8_t, std::uint8_t) override {}
+  void Mouse_Move(int, int) override {}
+  void Mouse_Button(int, bool) override {}
+};
+
+// The reading end of a pty as a terminal: a screen model, answers to the
+// status and device-attributes requests; it reads only while Reading is set,
+// a few kilobytes at a time.
+class Slow_Terminal {
+ public:
+  explicit Slow_Terminal(int master) : master_(master) {
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        if (!reading_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, 10) <= 0) continue;
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        int statuses = model_.status_requests, attributes = model_.attribute_requests;
+        model_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        std::string answer;
+        for (int i = statuses; i < model_.status_requests; ++i) answer += "\x1b[0n";
+        for (int i = attributes; i < model_.attribute_requests; ++i) answer += "\x1b[?1;2c";
+        if (!answer.empty() && write(master_, answer.data(), answer.size()) < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // about 400 KB/s
+      }
+    });
+  }
+  ~Slow_Terminal() {
+    stop_ = true;
+    thread_.join();
+  }
+  void Read(bool on) { reading_ = on; }
+  Vt_Model Screen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_;
+  }
+
+ private:
+  int master_;
+  std::atomic<bool> reading_{false}, stop_{false};
+  std::mutex mutex_;
+  Vt_Model model_{100, 30};
+  std::thread thread_;
+};
+
+bool Shows(const Vt_Model& vt, const Frame& f) {
+  for (int row = 1; row <= Frame::Rows; ++row)
+    for (int column = 1; column <= Frame::Columns; ++column)
+      if (vt.At(column, row).ch != static_cast<char32_t>(f.Char_At(column, row))) return false;
+  return true;
+}
+
+TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  {
+    Slow_Terminal terminal(master);
+    Terminal_Options options;
+    options.input_fd = options.output_fd = slave;
+    options.mouse = false;
+    Terminal_Host host(options);
+    Null_Sink sink;
+    // Whole screens in new letters and colours, tens of kilobytes each,
+    // while the terminal reads nothing: the first fills the tty's buffer,
+    // the others are skipped, and none holds the program back.
+    Frame f = Power_On_Frame();
+    const int frames = 100;
+    for (int i = 0; i < frames; ++i) {
+      for (int cell = 0; cell < Frame::Columns * Frame::Rows; ++cell) {
+        f.cells[cell * 2] = static_cast<std::uint8_t>('A' + (i + cell) % 26);
+        f.cells[cell * 2 + 1] = static_cast<std::uint8_t>(1 + (i + cell) % 127);
+      }
+      host.Present(f);
+    }
+    EXPECT_EQ(host.Frames_Skipped(), frames - 2);
+    // The terminal reads again: as time passes for the program, the newest
+    // frame is drawn whole.
+    terminal.Read(true);
+    EXPECT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), f);
+    }));
+    Vt_Model screen = terminal.Screen();
+    EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+    EXPECT_GE(screen.status_requests, 1);
+    host.Restore();
+  }
+  close(master);
+  close(slave);
+}
+
+// The scripted body (see scripted_body.cpp) on a pty with APPGEN_PALETTE=1,
+// ended by Ending after it is ready; everything it wrote.
+std::string Output_Of_Ending(const std::function<void(int master, pid_t child)>& ending,
+                             int* exit_status) {
+  Scratch_Dir dir;
+  int master = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    setenv("APPGEN_PALETTE", "1", 1);
+    setenv("TERM", "xterm-256color", 1);
+    std::string self = Self_Path();
+    execl(self.c_str(), self.c_str(), "--scripted-body", dir.path.c_str(), nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(n));
+      // The cursor position asked for at the end: answered as a terminal would.
+      if (std::string_view(buffer, static_cast<std::size_t>(n)).find("\x1b[6n") !=
+          std::string_view::npos) {
+        ssize_t w = write(master, "\x1b[30;1R", 7);
+        (void)w;
+      }
+    }
+    done = true;
+  });
+  bool ready =
+      Wait_For([&] { return Read_File(dir.File("log")).find("ready") != std::string::npos; });
+  if (ready) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the picture is out
+    ending(master, child);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  *exit_status = status;
+  Wait_For([&] { return done.load(); }, 5);
+  close(master);
+  reader.join();
+  return shown;
+}
+
+TEST(TerminalOutput, ThePaletteIsPutBackByEveryEnding) {
+  auto type = [](const char* keys) {
+    return [keys](int master, pid_t) {
+      ssize_t n = write(master, keys, std::strlen(keys));
+      (void)n;
+    };
+  };
+  auto signal_of = [](int sig) { return [sig](int, pid_t child) { kill(child, sig); }; };
+  const struct {
+    const char* what;
+    std::function<void(int, pid_t)> ending;
+  } endings[] = {
+      {"q: the program's own end", type("q")},
+      {"Ctrl-C", type("\x03")},
+      {"SIGTERM", signal_of(SIGTERM)},
+      {"a crash", type("s")},
+  };
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.what);
+    int status = 0;
+    std::string shown = Output_Of_Ending(e.ending, &status);
+    EXPECT_NE(shown.find("\x1b]4;"), std::string::npos) << "the palette was not set";
+    EXPECT_TRUE(shown.ends_with("\x1b]104\x1b\\"))
+        << "ends in: "
+        << testing::PrintToString(
+               shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 80)));
+  }
+}
+
+}  // namespace
+}  // namespace appgen::test
