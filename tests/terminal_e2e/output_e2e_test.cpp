@@ -204,5 +204,82 @@ TEST(TerminalOutput, ThePaletteIsPutBackByEveryEnding) {
   }
 }
 
+std::string Scripted_Command(const Scratch_Dir& dir, const std::string& env) {
+  return "env " + env + " " + Quote(Self_Path()) + " --scripted-body " + Quote(dir.path);
+}
+
+// A pane whose program starts once everything it writes is being recorded
+// (in the file "stream"): the scripted body with Env, or with an empty Env
+// an interactive bash.
+struct Recorded_Pane {
+  explicit Recorded_Pane(const std::string& env)
+      : tmux(100, 30,
+             "while [ ! -e " + Quote(dir.File("go")) + " ]; do sleep 0.05; done; " +
+                 (env.empty() ? "env PS1='$ ' bash --norc --noprofile -i"
+                              : Scripted_Command(dir, env) + "; sleep 600")) {
+    tmux.Run("pipe-pane -o " + Quote("cat >> " + Quote(dir.File("stream"))));
+    Shell_Output("touch " + Quote(dir.File("go")));
+  }
+  std::string Stream() const { return Read_File(dir.File("stream")); }
+  Scratch_Dir dir;
+  Tmux_Session tmux;
+};
+
+// Palette entries set (not the query for entry 0, which ends in "?").
+std::size_t Last_Palette_Set(const std::string& stream) {
+  for (std::size_t at = stream.rfind("\x1b]4;"); at != std::string::npos;
+       at = at == 0 ? std::string::npos : stream.rfind("\x1b]4;", at - 1))
+    if (std::string_view(stream).substr(at).rfind("\x1b]4;0;?", 0) != 0) return at;
+  return std::string::npos;
+}
+
+TEST(TerminalOutput, TmuxThatDoesNotAnswerTheColourQueryKeepsTrueColour) {
+  if (!Tmux_Session::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (Shell_Output("tmux -V").find("tmux 3.3") != 0) GTEST_SKIP() << "not tmux 3.3";
+  Recorded_Pane pane("COLORTERM=truecolor");
+  ASSERT_TRUE(Wait_For([&] { return pane.tmux.Capture().find("E2E PICTURE") == 0; }));
+  std::string first = pane.tmux.Capture_Lines(true)[0];
+  EXPECT_NE(first.find("38;2;255;255;85"), std::string::npos) << first;  // 24-bit yellow
+  pane.tmux.Keys("q");
+  ASSERT_TRUE(Wait_For([&] { return pane.Stream().find("\x1b[?25h") != std::string::npos; }));
+  std::string stream = pane.Stream();
+  EXPECT_NE(stream.find("\x1b]4;0;?"), std::string::npos) << "the terminal was not asked";
+  EXPECT_EQ(Last_Palette_Set(stream), std::string::npos);
+  EXPECT_EQ(stream.find("\x1b]104"), std::string::npos);
+}
+
+TEST(TerminalOutput, SuspendHandsThePaletteBackAndResumeSetsItAgain) {
+  if (!Tmux_Session::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  Recorded_Pane pane("");
+  ASSERT_TRUE(Wait_For([&] { return pane.tmux.Capture().find("$") != std::string::npos; }));
+  pane.tmux.Literal(Scripted_Command(pane.dir, "APPGEN_PALETTE=1"));
+  pane.tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return pane.tmux.Capture().find("E2E PICTURE") == 0; }));
+  ASSERT_TRUE(Wait_For([&] { return !Read_File(pane.dir.File("pid")).empty(); }));
+  pid_t pid = static_cast<pid_t>(std::stol(Read_File(pane.dir.File("pid"))));
+
+  pane.tmux.Keys("C-z");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
+  ASSERT_TRUE(Wait_For([&] { return pane.Stream().find("Stopped") != std::string::npos; }));
+  std::string stream = pane.Stream();
+  std::size_t set = Last_Palette_Set(stream), reset = stream.rfind("\x1b]104\x1b\\");
+  ASSERT_NE(set, std::string::npos);
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_LT(set, reset);
+  EXPECT_LT(reset, stream.find("Stopped"));
+
+  pane.tmux.Literal("fg");
+  pane.tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return Last_Palette_Set(pane.Stream()) > reset; }));
+  pane.tmux.Keys("q");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 0; }));
+  ASSERT_TRUE(Wait_For([&] {
+    std::string s = pane.Stream();
+    return s.rfind("\x1b]104\x1b\\") > Last_Palette_Set(s) &&
+           s.rfind("\x1b]104\x1b\\") != std::string::npos;
+  }));
+}
+
 }  // namespace
 }  // namespace appgen::test
