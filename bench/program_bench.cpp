@@ -200,7 +200,7 @@ void BM_Slow_Link(benchmark::State& state) {
   Frame form = Form_Frame();
   test::Vt_Model expected(100, 30);
   {
-    Screen_Renderer renderer({Colour_Depth::True_Colour, false, palette});
+    Screen_Renderer renderer({Colour_Depth::True_Colour, false, Charset::Utf8, palette});
     std::string out;
     renderer.Render(form, out);
     expected.Apply(out);
