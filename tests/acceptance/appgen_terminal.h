@@ -301,7 +301,9 @@ class Appgen_Terminal {
                           "/status; stty -g > " + d + "/after; " +
                           (options.after.empty() ? "" : options.after + "; ") + "sleep 600";
     if (!options.wrapper.empty()) command = options.wrapper + " " + Shell_Quote(command);
-    Tmux({"new-session", "-d", "-x", std::to_string(options.columns), "-y",
+    // A UTF-8 locale in the pane (tmux -u draws UTF-8), whatever the tests
+    // were started with; Env may set another.
+    Tmux({"new-session", "-d", "-e", "LC_ALL=C.UTF-8", "-x", std::to_string(options.columns), "-y",
           std::to_string(options.rows), command});
     socket_path_ = Display("#{socket_path}");
     if (options.log_output)

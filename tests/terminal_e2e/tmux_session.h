@@ -75,12 +75,13 @@ class Tmux_Session {
  public:
   static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-  // Runs Command (a shell command line) in a detached pane of Columns × Rows.
+  // Runs Command (a shell command line) in a detached pane of Columns × Rows,
+  // in a UTF-8 locale (as tmux -u draws) whatever the tests were started with.
   Tmux_Session(int columns, int rows, const std::string& command) {
     static int counter = 0;
     socket_ = "appgen-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    Run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-        Quote(command));
+    Run("new-session -d -e LC_ALL=C.UTF-8 -x " + std::to_string(columns) + " -y " +
+        std::to_string(rows) + " " + Quote(command));
     socket_path_ = Run("display-message -p '#{socket_path}'");
     while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
   }
@@ -91,7 +92,7 @@ class Tmux_Session {
   }
 
   std::string Run(const std::string& arguments) const {
-    return Shell_Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    return Shell_Output("tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
   }
   std::string Capture(bool escapes = false) const {
     return Run(std::string("capture-pane -p") + (escapes ? " -e" : ""));
