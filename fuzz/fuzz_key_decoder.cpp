@@ -41,7 +41,7 @@ void Check_Event(const Input_Event& e) {
         Check(e.scan == Extended_Key_Scan(e.extended, e.mods), "extended key's scan code");
       break;
     case Kind::Mouse:
-      Check(e.button >= 0 && e.button <= 3, "mouse button out of range");
+      Check(e.button >= 0 && e.button <= 4, "mouse button out of range");
       break;
     case Kind::Refused:
     case Kind::Interrupt:

@@ -10,16 +10,16 @@ using Status = Decode_Result::Status;
 using Kind = Input_Event::Kind;
 constexpr char Esc = 0x1B;
 
-Decode_Result Need_More() {
-  return {Status::Need_More, 0, {}};
+Decode_Result Need_More(bool brief = false) {
+  return {Status::Need_More, 0, {}, brief};
 }
 
 Decode_Result Dropped(std::size_t length) {
-  return {Status::Dropped, length, {}};
+  return {Status::Dropped, length, {}, false};
 }
 
 Decode_Result Event(std::size_t length, Input_Event event) {
-  return {Status::Event, length, event};
+  return {Status::Event, length, event, false};
 }
 
 Decode_Result Character(std::size_t length, std::uint8_t ch) {
@@ -176,6 +176,8 @@ Extended_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
   return Extended_Key::None;
 }
 
+// Code: the button in bits 0-1, motion 32, wheel 64, and 128 for the extra
+// buttons 8-11 ("back", "forward"), which are neither left nor right.
 Decode_Result Mouse_Report(std::size_t length, int code, int x, int y, bool release) {
   Input_Event e;
   e.kind = Kind::Mouse;
@@ -183,7 +185,7 @@ Decode_Result Mouse_Report(std::size_t length, int code, int x, int y, bool rele
   e.y = y;
   e.motion = (code & 32) != 0;
   e.wheel = (code & 64) != 0;
-  e.button = code & 3;
+  e.button = (code & 128) != 0 ? 4 : code & 3;
   e.release = release;
   return Event(length, e);
 }
@@ -248,10 +250,13 @@ Decode_Result Decode_Csi(std::string_view bytes, std::size_t start, Terminal_Fam
     return Dropped(start + 2);
   }
   if (first == 'M') {  // X10 mouse: CSI M and three raw bytes, each value + 32
+    // A raw byte is never below 32: a control byte there aborts the report.
+    for (std::size_t i = start + 1; i < n && i < start + 4; ++i)
+      if (static_cast<std::uint8_t>(bytes[i]) < 0x20) return Dropped(i);
     if (start + 4 > n) return at_end ? Dropped(n) : Need_More();
     auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[start + i]) - 32; };
     int code = b(1);
-    bool release = (code & 3) == 3 && (code & (32 | 64)) == 0;
+    bool release = (code & 3) == 3 && (code & (32 | 64 | 128)) == 0;
     return Mouse_Report(start + 4, code, b(2), b(3), release);
   }
   bool intermediates = false, malformed = false, digits_only = true;
@@ -327,22 +332,32 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
   return at_end ? Dropped(n) : Need_More();
 }
 
-// ESC ] / P / _ / ^ / X: a string up to BEL or ESC \, dropped whole.
-Decode_Result Decode_String(std::string_view bytes, bool at_end) {
+// ESC ] / P / _ / ^ / X: a string up to BEL or ESC \, dropped whole. Without
+// a reply expected it must be whole and well-formed to count as one (a
+// terminal sends nothing else unasked); anything else was typed: Alt with
+// the letter, and the bytes after it decoded afresh.
+Decode_Result Decode_String(std::string_view bytes, bool at_end, bool reply_expected) {
   const std::size_t n = bytes.size();
-  if (n == 2) return at_end ? Scan(2, Alt_Scan(static_cast<std::uint8_t>(bytes[1]))) : Need_More();
+  const Decode_Result typed = Scan(2, Alt_Scan(static_cast<std::uint8_t>(bytes[1])));
+  // A malformed or overlong string: an expected reply is cut off there (the
+  // byte decoded afresh); unasked, it was no string.
+  auto broken = [&](std::size_t at) { return reply_expected ? Dropped(at) : typed; };
   for (std::size_t i = 2; i < n; ++i) {
-    if (bytes[i] == '\a') return Dropped(i + 1);
-    if (bytes[i] == Esc) {
-      if (i + 1 == n) return at_end ? Dropped(n) : Need_More();
-      return Dropped(bytes[i + 1] == '\\' ? i + 2 : i);
+    auto c = static_cast<std::uint8_t>(bytes[i]);
+    if (c == '\a') return Dropped(i + 1);
+    if (c == Esc) {
+      if (i + 1 == n) break;
+      return bytes[i + 1] == '\\' ? Dropped(i + 2) : broken(i);
     }
-    if (i >= Input_Decoder::Sequence_Limit) return Dropped(i);
+    if (c < 0x20 || c == 0x7F) return broken(i);
+    if (i >= Input_Decoder::Sequence_Limit) return broken(i);
   }
-  return at_end ? Dropped(n) : Need_More();
+  if (!at_end) return Need_More(!reply_expected);
+  return n == 2 ? typed : broken(n);
 }
 
-Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool at_end) {
+Decode_Result Decode_Escape_Body(std::string_view bytes, Terminal_Family family, bool at_end,
+                                 bool reply_expected) {
   const std::size_t n = bytes.size();
   if (n == 1) return at_end ? Character(1, 27) : Need_More();
   auto b = static_cast<std::uint8_t>(bytes[1]);
@@ -356,17 +371,17 @@ Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool
     case '_':
     case '^':
     case 'X':
-      return Decode_String(bytes, at_end);
+      return Decode_String(bytes, at_end, reply_expected);
     case 0x1B: {
-      // ESC before a key sequence is Alt with that key (rxvt, the console).
-      if (n == 2) return at_end ? Scan(2, 1) : Need_More();
-      if (bytes[2] != '[' && bytes[2] != 'O') return Scan(2, 1);  // Alt-Esc
-      Decode_Result inner = Decode_Escape(bytes.substr(1), family, at_end);
+      // ESC before a key sequence is Alt with that key (rxvt, the console);
+      // otherwise the first ESC is an Esc of its own and the rest comes afresh.
+      if (n == 2) return at_end ? Character(1, 27) : Need_More();
+      if (bytes[2] != '[' && bytes[2] != 'O') return Character(1, 27);
+      Decode_Result inner = Decode_Escape_Body(bytes.substr(1), family, at_end, reply_expected);
       if (inner.status == Status::Need_More) return inner;
-      inner.length += 1;
       if (inner.status == Status::Event && inner.event.extended != Extended_Key::None)
-        return Extended(inner.length, inner.event.extended, inner.event.mods | Mod_Alt);
-      return inner;
+        return Extended(inner.length + 1, inner.event.extended, inner.event.mods | Mod_Alt);
+      return Character(1, 27);
     }
     case '\t':
       return family == Terminal_Family::Linux ? Extended(2, Extended_Key::Tab, Mod_Shift)
@@ -379,13 +394,24 @@ Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool
     default:
       break;
   }
-  if (b < 0x20) return Dropped(2);  // Ctrl-Alt with a letter: no PC key
+  if (b == 0x03) return Of_Kind(2, Kind::Interrupt);  // Ctrl-C, whatever came before
+  if (b < 0x20) return Dropped(2);                    // Ctrl-Alt with a letter: no PC key
   if (b >= 0x80) {
     Decode_Result r = Utf8_Character(bytes, 1, at_end);
     return r;
   }
   if (b == ' ') return Character(2, ' ');
   return Scan(2, Alt_Scan(b));
+}
+
+Decode_Result Decode_Escape(std::string_view bytes, Terminal_Family family, bool at_end,
+                            bool reply_expected) {
+  Decode_Result r = Decode_Escape_Body(bytes, family, at_end, reply_expected);
+  // ESC alone, or with one byte that is not '[': as likely typed as sent.
+  if (r.status == Status::Need_More &&
+      (bytes.size() == 1 || (bytes.size() == 2 && bytes[1] != '[')))
+    r.brief = true;
+  return r;
 }
 
 }  // namespace
@@ -440,11 +466,12 @@ std::uint8_t Alt_Scan(std::uint8_t ch) {
   return 0;
 }
 
-Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end) {
+Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end,
+                           bool reply_expected) {
   auto b = static_cast<std::uint8_t>(bytes[0]);
   switch (b) {
     case 0x1B:
-      return Decode_Escape(bytes, family, at_end);
+      return Decode_Escape(bytes, family, at_end, reply_expected);
     case 0x03:
       return Of_Kind(1, Kind::Interrupt);
     case 0x1A:
@@ -471,16 +498,17 @@ void Input_Decoder::Feed(std::string_view bytes, Nanoseconds now, std::vector<In
 }
 
 std::optional<Nanoseconds> Input_Decoder::Deadline() const {
-  if (pending_.empty()) return std::nullopt;
-  bool short_prefix =
-      pending_[0] == Esc && (pending_.size() == 1 || (pending_.size() == 2 && pending_[1] != '['));
-  return last_byte_ + (short_prefix ? esc_delay_ : Sequence_Timeout);
+  if (!pending_.empty()) return last_byte_ + (pending_brief_ ? esc_delay_ : Sequence_Timeout);
+  if (in_paste_) return last_byte_ + Paste_Gap;
+  return std::nullopt;
 }
 
 void Input_Decoder::Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force) {
   std::optional<Nanoseconds> deadline = Deadline();
   if (!deadline || (!force && now < *deadline)) return;
-  Drain(true, out);
+  if (!pending_.empty()) Drain(true, out);
+  // Nothing more came: a paste whose end marker was lost ends here.
+  if (pending_.empty() && (force || now >= last_byte_ + Paste_Gap)) in_paste_ = false;
 }
 
 void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
@@ -493,8 +521,11 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
       bool after_cr = paste_after_cr_;
       paste_after_cr_ = b == '\r';
       ++pos;
+      if (++paste_bytes_ > Paste_Limit) in_paste_ = false;
       Input_Event e;
-      if (b == '\r' || (b == '\n' && !after_cr))
+      if (b == 0x03)
+        e.kind = Kind::Interrupt;  // Ctrl-C ends the program even inside a paste
+      else if (b == '\r' || (b == '\n' && !after_cr))
         e.ch = 13;
       else if (b == '\t' || (b >= 0x20 && b < 0x7F))
         e.ch = b;
@@ -503,23 +534,30 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
       out.push_back(e);
       continue;
     }
-    Decode_Result r = Decode_Input(rest, family_, at_end);
-    if (r.status == Decode_Result::Status::Need_More) break;
+    Decode_Result r = Decode_Input(rest, family_, at_end, reply_expected_);
+    if (r.status == Decode_Result::Status::Need_More) {
+      pending_brief_ = r.brief;
+      break;
+    }
     pos += r.length;
+    const bool pasted = in_paste_;
+    if (pasted && (paste_bytes_ += r.length) > Paste_Limit) in_paste_ = false;
     if (r.status == Decode_Result::Status::Dropped) continue;
     paste_after_cr_ = false;
     switch (r.event.kind) {
       case Kind::Paste_Start:
         in_paste_ = true;
+        paste_bytes_ = 0;
         break;
       case Kind::Paste_End:
         in_paste_ = false;
         break;
       case Kind::Refused:
+      case Kind::Interrupt:
         out.push_back(r.event);
         break;
       default:
-        if (!in_paste_) out.push_back(r.event);  // no keys or commands from inside a paste
+        if (!pasted) out.push_back(r.event);  // no keys or commands from inside a paste
         break;
     }
   }

@@ -8,16 +8,24 @@
 //
 // Every escape sequence is consumed by its grammar whether it is known or not
 // (CSI: parameters 30h-3Fh, intermediates 20h-2Fh, one final byte 40h-7Eh;
-// SS3 with optional digits; OSC, DCS, APC, PM and SOS strings up to BEL or
-// ESC \), so an unknown key never leaks stray characters. The irregular forms
-// that real terminals send are recognised on top: the Linux console's
-// CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, and the X10 mouse
-// report CSI M with three raw bytes. A C0 byte or ESC inside a sequence
-// aborts it; the byte is then decoded afresh.
+// SS3 with optional digits), so an unknown key never leaks stray characters.
+// The irregular forms that real terminals send are recognised on top: the
+// Linux console's CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, and the
+// X10 mouse report CSI M with three raw bytes. A C0 byte or ESC inside a
+// sequence aborts it; the byte is then decoded afresh, so Ctrl-C always acts.
+//
+// Control strings (ESC ] / P / X / _ / ^ up to BEL or ESC \) are consumed only
+// where the terminal can be sending one: while a reply the program asked for
+// is expected, or when the whole string is there with its terminator and
+// nothing but printable bytes inside. Otherwise ESC and the letter are Alt
+// with that letter, as typed, and what follows is typed text. ESC ESC is two
+// Esc keys, unless a key sequence follows (then Alt with that key).
 //
 // Input_Decoder adds the state around it: bytes split across reads, the Esc
 // timer, and bracketed paste (pasted text becomes typed characters, line
-// breaks Enter, other controls nothing).
+// breaks Enter, other controls nothing, but Ctrl-C still ends the program). A
+// paste whose end marker never comes ends by itself after Paste_Gap without
+// bytes or after Paste_Limit bytes.
 #pragma once
 
 #include <cstdint>
@@ -91,7 +99,8 @@ struct Input_Event {
   Extended_Key extended = Extended_Key::None;  // what an extended key was, and with
   unsigned mods = 0;                           // which modifiers
   // Mouse: cell (1-based), button 0 left, 1 middle, 2 right, 3 none (a legacy
-  // release), and whether it is a release or a motion report.
+  // release), 4 another (the extra buttons 8-11), and whether it is a release,
+  // a motion or a wheel report.
   int x = 0, y = 0;
   int button = 3;
   bool release = false;
@@ -104,9 +113,15 @@ struct Decode_Result {
   Status status = Status::Need_More;
   std::size_t length = 0;
   Input_Event event{};
+  // With Need_More: the rest is only worth a keystroke's wait (the Esc delay),
+  // as what is there may as well be keys typed (a lone ESC, ESC and a byte).
+  bool brief = false;
 };
 
-Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end);
+// Reply_Expected: the program asked the terminal for a report that comes as
+// a control string, so one is awaited even while its terminator is missing.
+Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end,
+                           bool reply_expected = false);
 
 class Input_Decoder {
  public:
@@ -114,6 +129,10 @@ class Input_Decoder {
   static constexpr std::size_t Sequence_Limit = 4096;
   // How long an unfinished sequence (beyond ESC and one byte) may wait for the rest.
   static constexpr Nanoseconds Sequence_Timeout = Milliseconds(500);
+  // A bracketed paste without its end marker ends after this long without
+  // bytes, or after this many bytes.
+  static constexpr Nanoseconds Paste_Gap = Milliseconds(50);
+  static constexpr std::size_t Paste_Limit = 64 * 1024;
 
   explicit Input_Decoder(Terminal_Family family, Nanoseconds esc_delay = Milliseconds(50))
       : family_(family), esc_delay_(esc_delay) {}
@@ -125,15 +144,20 @@ class Input_Decoder {
   // Resolves the waiting bytes if their deadline has come (or always with Force).
   void Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force = false);
   bool In_Paste() const { return in_paste_; }
+  // The program asked for a report that the terminal sends as a control string.
+  void Expect_Reply(bool expected) { reply_expected_ = expected; }
 
  private:
   void Drain(bool at_end, std::vector<Input_Event>& out);
   Terminal_Family family_;
   Nanoseconds esc_delay_;
   std::string pending_;
+  bool pending_brief_ = false;
   Nanoseconds last_byte_ = 0;
+  bool reply_expected_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;
+  std::size_t paste_bytes_ = 0;
 };
 
 }  // namespace appgen

@@ -152,7 +152,6 @@ const std::vector<Case> Common_Cases = {
      "s129"},
     {"\x1b-", "s130"},
     {"\x1b=", "s131"},
-    {"\x1b\x1b", "s1"},
     {"\x1b\r", "s28"},
     {"\x1b\x7f", "s14"},
     {"\x1b", "c27"},
@@ -277,19 +276,109 @@ TEST(KeyDecoder, NonAsciiCharactersAreRefused) {
 TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
   const std::vector<Case> cases = {
       {"\x1b[200~ab\r\ncd\ne\rf\x1b[201~x", "c97 c98 c13 c99 c100 c13 c101 c13 c102 c120"},
-      // Inside a paste no key sequence, Esc or Ctrl-C acts; tabs stay.
-      {"\x1b[200~\x1b[A\x1b\x03\t\x01\xc3\xa9z\x1b[201~", "c9 bell c122"},
+      // Inside a paste no key sequence or Esc acts; tabs stay.
+      {"\x1b[200~\x1b[A\x1b\x1a\t\x01\xc3\xa9z\x1b[201~", "c9 bell c122"},
+      // Ctrl-C does, whatever came before it.
+      {"\x1b[200~ab\x03"
+       "c\x1b[201~",
+       "c97 c98 int c99"},
+      {"\x1b[200~a\x1b\x03", "c97 int"},
+      {"\x1b\x03", "int"},
   };
   Check_Family(Terminal_Family::Xterm, cases);
 }
 
+// A paste whose end marker never comes (cut off by the terminal) ends after a
+// quiet gap or a size bound; keys act again after it.
+TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
+  const Nanoseconds gap = Input_Decoder::Paste_Gap;
+  Input_Decoder decoder(Terminal_Family::Xterm);
+  std::vector<Input_Event> out;
+  decoder.Feed("\x1b[200~ab", 0, out);
+  decoder.Feed("\x1b[B\x1b[<0;1;1M", gap - 1, out);  // bytes keep it going
+  ASSERT_EQ(decoder.Deadline(), 2 * gap - 1);
+  decoder.Expire(2 * gap - 2, out);
+  EXPECT_TRUE(decoder.In_Paste());
+  decoder.Expire(2 * gap - 1, out);
+  EXPECT_FALSE(decoder.In_Paste());
+  EXPECT_FALSE(decoder.Deadline().has_value());
+  decoder.Feed("\x1b[A\x1b[<0;1;1M\r", 2 * gap, out);
+  decoder.Feed("\x1b", 2 * gap, out);
+  decoder.Expire(3 * gap, out);
+  EXPECT_EQ(Describe(out), "c97 c98 s72 m1,1,b0 c13 c27");
+
+  // In a stream that never pauses, Paste_Limit bytes end it.
+  Input_Decoder flood(Terminal_Family::Xterm);
+  out.clear();
+  flood.Feed("\x1b[200~", 0, out);
+  const std::string chunk(1024, 'a');
+  for (std::size_t sent = 0; sent <= Input_Decoder::Paste_Limit; sent += chunk.size())
+    flood.Feed(chunk, 0, out);
+  EXPECT_FALSE(flood.In_Paste());
+  out.clear();
+  flood.Feed("\x1b[A", 0, out);
+  EXPECT_EQ(Describe(out), "s72");
+}
+
+// Esc followed by more in one read: no typed key is lost, and a control
+// string is taken only where a terminal can be sending one.
+TEST(KeyDecoder, EscFollowedByMoreLosesNoKeys) {
+  const std::vector<Case> cases = {
+      {"\x1b\x1b", "c27 c27"},
+      {"\x1b\x1b\x1b", "c27 c27 c27"},
+      {"\x1b\x1bx", "c27 s45"},
+      {"\x1b\x1b[200~a\x1b[201~", "c27 c97"},
+      {"\x1bPat Smith", "s25 c97 c116 c32 c83 c109 c105 c116 c104"},
+      {"\x1bXy", "s45 c121"},
+      {"\x1b]", "s27"},
+      {"\x1b_a\rb", "c97 c13 c98"},
+      {"\x1b^hi\x1bx", "c104 c105 s45"},
+      {"\x1bPab\x1b", "s25 c97 c98 c27"},
+      {"\x1b]0;title\x03", "s27 c48 c59 c116 c105 c116 c108 c101 int"},
+      // Whole and well-formed, with the terminator: a string, dropped.
+      {"\x1bP1$r0m\x1b\\x", "c120"},
+      {"\x1b]11;rgb:0/0/0\ax", "c120"},
+  };
+  Check_Family(Terminal_Family::Xterm, cases);
+  Check_Family(Terminal_Family::Rxvt, {{"\x1b\x1b", "c27 c27"}, {"\x1b\x1b[A", "s152"}});
+
+  // A reply the program asked for is awaited when its terminator comes late
+  // (and cut off by a control byte); unasked, the same bytes were typed.
+  for (bool asked : {true, false}) {
+    Input_Decoder decoder(Terminal_Family::Xterm);
+    decoder.Expect_Reply(asked);
+    std::vector<Input_Event> out;
+    decoder.Feed("\x1bP1$r0m", 0, out);
+    decoder.Expire(Milliseconds(100), out);
+    decoder.Feed("\x1b\\x", Milliseconds(100), out);
+    decoder.Feed("\x1b]1\rz", Milliseconds(100), out);
+    decoder.Expire(Long_After, out);
+    EXPECT_EQ(Describe(out),
+              asked ? "c120 c13 c122" : "s25 c49 c36 c114 c48 c109 s43 c120 s27 c49 c13 c122")
+        << (asked ? "asked" : "unasked");
+  }
+}
+
 TEST(KeyDecoder, MouseReports) {
   const std::vector<Case> cases = {
-      {"\x1b[<0;10;5M", "m10,5,b0"}, {"\x1b[<0;10;5m", "m10,5,b0r"},
-      {"\x1b[<2;1;1M", "m1,1,b2"},   {"\x1b[<35;300;6M", "m300,6,b3v"},
-      {"\x1b[<32;7;8M", "m7,8,b0v"}, {"\x1b[<64;3;3M", "m3,3,b0w"},
-      {"\x1b[M !!", "m1,1,b0"},      {"\x1b[M#\x2a\x25", "m10,5,b3r"},
+      {"\x1b[<0;10;5M", "m10,5,b0"},
+      {"\x1b[<0;10;5m", "m10,5,b0r"},
+      {"\x1b[<2;1;1M", "m1,1,b2"},
+      {"\x1b[<35;300;6M", "m300,6,b3v"},
+      {"\x1b[<32;7;8M", "m7,8,b0v"},
+      {"\x1b[<64;3;3M", "m3,3,b0w"},
+      {"\x1b[M !!", "m1,1,b0"},
+      {"\x1b[M#\x2a\x25", "m10,5,b3r"},
       {"\x1b[MC!!", "m1,1,b3v"},
+      // The extra buttons 8-11 ("back", "forward") are no left or right button.
+      {"\x1b[<128;5;6M", "m5,6,b4"},
+      {"\x1b[<129;5;6m", "m5,6,b4r"},
+      {"\x1b[<130;5;6M", "m5,6,b4"},
+      {"\x1b[<131;5;6M", "m5,6,b4"},
+      {"\x1b[<160;5;6M", "m5,6,b4v"},
+      {"\x1b[M\xa3%&", "m5,6,b4"},
+      // A control byte among X10's raw bytes aborts the report.
+      {"\x1b[M \x03", "int"},
   };
   Check_Family(Terminal_Family::Xterm, cases);
 }
@@ -323,8 +412,9 @@ TEST(KeyDecoder, LoneEscIsEscAfterItsDelayAndNotBefore) {
   EXPECT_FALSE(decoder.Deadline().has_value());
 }
 
-// Arbitrary bytes in arbitrary pieces: no crash, no hang, no Esc except where
-// the input ended in a lone ESC, and nothing left waiting at the end.
+// Arbitrary bytes in arbitrary pieces: no crash, no hang, nothing left
+// waiting at the end, and no Esc but from an ESC that ended a read or stood
+// before another ESC (unknown and broken sequences never leak one).
 TEST(KeyDecoder, RandomInputNeverLeaksEsc) {
   std::mt19937 random(20240611);
   const std::string alphabet =
@@ -334,6 +424,8 @@ TEST(KeyDecoder, RandomInputNeverLeaksEsc) {
     for (int round = 0; round < 3000; ++round) {
       Input_Decoder decoder(family);
       std::vector<Input_Event> out;
+      std::string fed;
+      int esc_sources = 0;
       Nanoseconds t = 0;
       int chunks = 1 + static_cast<int>(random() % 6);
       for (int k = 0; k < chunks; ++k) {
@@ -342,21 +434,18 @@ TEST(KeyDecoder, RandomInputNeverLeaksEsc) {
         for (int i = 0; i < length; ++i)
           chunk += random() % 4 == 0 ? static_cast<char>(random() % 256)
                                      : alphabet[random() % alphabet.size()];
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+          esc_sources += chunk[i] == '\x1b' && (i + 1 == chunk.size() || chunk[i + 1] == '\x1b');
+        fed += chunk;
         decoder.Feed(chunk, t, out);
-        for (const Input_Event& e : out)
-          ASSERT_FALSE(e.kind == Input_Event::Kind::Key && e.ch == 27)
-              << "Esc from " << Printable(chunk);
-        out.clear();
         t += Milliseconds(static_cast<int>(random() % 80));
-        bool lone_esc_last = chunk.back() == '\x1b';
         decoder.Expire(t, out);
-        int escs = 0;
-        for (const Input_Event& e : out) escs += e.kind == Input_Event::Kind::Key && e.ch == 27;
-        ASSERT_LE(escs, lone_esc_last ? 1 : 0) << "Esc after " << Printable(chunk);
-        out.clear();
       }
       decoder.Expire(t + Long_After, out, true);
       ASSERT_FALSE(decoder.Deadline().has_value());
+      int escs = 0;
+      for (const Input_Event& e : out) escs += e.kind == Input_Event::Kind::Key && e.ch == 27;
+      ASSERT_LE(escs, esc_sources) << Printable(fed);
     }
   }
 }
