@@ -35,6 +35,9 @@ constexpr Nanoseconds Poll_Interval = Milliseconds(1);
 constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 // How long start-up waits for the answers to the palette query.
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
+// Bells closer together than this ring once: a run of refused keys (a paste
+// into a full field) gives a bell, not a storm of them.
+constexpr Nanoseconds Bell_Interval = Milliseconds(150);
 
 // --- What the signal handlers share (async-signal-safe access only) ---
 volatile sig_atomic_t pending_termination = 0;
@@ -240,7 +243,7 @@ void Terminal_Host::Take_Over() {
   std::string on(Modes_On);
   if (options_.mouse) on += Mouse_On;
   Write(on);
-  have_pointer_ = false;
+  mouse_.Forget_Position();
   active_ = true;
   Update_Size();
   Update_Emergency_Restore();
@@ -314,9 +317,9 @@ bool Terminal_Host::Ask_For_Palette() {
   return probe.Palette_Answered();
 }
 
-void Terminal_Host::Restore() {
+void Terminal_Host::Restore(bool below_picture) {
   if (!active_) return;
-  Hand_Back(!eof_ && !queue_.Dead() && ending_signal_ != SIGHUP);
+  Hand_Back(!eof_ && !queue_.Dead() && ending_signal_ != SIGHUP, below_picture);
   Remove_Handlers();
 }
 
@@ -353,7 +356,7 @@ void Terminal_Host::Update_Emergency_Restore() {
   // A handler may cut a frame short inside a palette string: end it first.
   std::string out(renderer_.Palette_Mode() ? "\x1b\\" : "");
   out += Modes_Off;
-  renderer_.Leave(out);
+  renderer_.Leave(out, true);  // only ever an abrupt ending
   if (out.size() > Restore_Capacity) return;
   int next = 1 - restore_index;
   std::memcpy(restore_bytes[next], out.data(), out.size());
@@ -405,7 +408,16 @@ void Terminal_Host::Send_Waiting_Frame() {
 }
 
 void Terminal_Host::Tone(unsigned hz) {
-  if (hz != 0 && active_) Write("\a");
+  if (hz != 0) Ring_Bell();
+}
+
+void Terminal_Host::Ring_Bell() {
+  if (!active_) return;
+  Nanoseconds now = Now();
+  if (rung_once_ && now - last_bell_ < Bell_Interval) return;
+  rung_once_ = true;
+  last_bell_ = now;
+  Write("\a");
 }
 
 void Terminal_Host::Suspend() {
@@ -461,38 +473,6 @@ void Terminal_Host::Read_Input() {
   decoder_.Expire(Now(), events_, true);
 }
 
-bool Terminal_Host::Deliver_Mouse(const Input_Event& event, Input_Sink& sink) {
-  if (!options_.mouse) return false;
-  bool delivered = false;
-  if (have_pointer_ && (event.x != pointer_x_ || event.y != pointer_y_)) {
-    sink.Mouse_Move(event.x - pointer_x_, event.y - pointer_y_);
-    delivered = true;
-  }
-  have_pointer_ = true;
-  pointer_x_ = event.x;
-  pointer_y_ = event.y;
-  if (event.wheel) return delivered;
-  if (event.button == 3) {
-    // No button held (or a legacy release of any): a release may have been lost.
-    for (int b = 0; b < 2; ++b) {
-      if (!button_down_[b]) continue;
-      button_down_[b] = false;
-      sink.Mouse_Button(b, false);
-      delivered = true;
-    }
-    return delivered;
-  }
-  int which = event.button == 0 ? 0 : event.button == 2 ? 1 : -1;
-  if (which < 0 || event.motion) return delivered;
-  bool down = !event.release;
-  if (button_down_[which] != down) {
-    button_down_[which] = down;
-    sink.Mouse_Button(which, down);
-    delivered = true;
-  }
-  return delivered;
-}
-
 bool Terminal_Host::Deliver(Input_Sink& sink) {
   if (events_.empty()) return false;
   std::vector<Input_Event> events;
@@ -525,7 +505,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         break;
       case Input_Event::Kind::Mouse:
         if (renderer_.Notice_Shown()) break;
-        delivered = Deliver_Mouse(e, sink) || delivered;
+        if (options_.mouse) delivered = mouse_.Deliver(e, sink) || delivered;
         break;
       case Input_Event::Kind::Refused:
         bell = true;
@@ -540,7 +520,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         break;
     }
   }
-  if (bell) Write("\a");
+  if (bell) Ring_Bell();
   return delivered;
 }
 
@@ -549,6 +529,12 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
   for (;;) {
     Check_Signals();
     Nanoseconds now = Now();
+    if (auto deadline = decoder_.Deadline(); deadline && *deadline <= now) {
+      // Bytes that came while the program was busy are no gap in the input:
+      // read them before the decoder decides on a timeout.
+      pollfd fd{eof_ ? -1 : tty_in, POLLIN, 0};
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) Read_Input();
+    }
     decoder_.Expire(now, events_);
     delivered = Deliver(sink) || delivered;
     if (until_input && (delivered || eof_)) return delivered;

@@ -35,6 +35,7 @@
 #include "platform/terminal/output_pacing.h"
 #include "platform/terminal/output_queue.h"
 #include "platform/terminal/palette_probe.h"
+#include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/renderer.h"
 
 namespace appgen {
@@ -61,8 +62,11 @@ class Terminal_Host final : public Host {
   Terminal_Host(const Terminal_Host&) = delete;
   Terminal_Host& operator=(const Terminal_Host&) = delete;
 
-  // Hands the terminal back as it was found; the last picture stays. Idempotent.
-  void Restore();
+  // Hands the terminal back as it was found; the last picture stays, and the
+  // cursor where the program left it, or with Below_Picture (an ending the
+  // program did not choose: a signal, Ctrl-C, a run-time error) at column 1
+  // below the picture, so the shell writes under it. Idempotent.
+  void Restore(bool below_picture = false);
   // The signal that ended the program (its Program_Halted code is 128 + it), or 0.
   int Ending_Signal() const { return ending_signal_; }
   // Whether the fades redefine the terminal's palette.
@@ -85,7 +89,6 @@ class Terminal_Host final : public Host {
   bool Pump(Input_Sink& sink, Nanoseconds until, bool until_input);
   void Read_Input();
   bool Deliver(Input_Sink& sink);
-  bool Deliver_Mouse(const Input_Event& event, Input_Sink& sink);
   void Check_Signals();
   void Take_Over();
   void Hand_Back(bool drain, bool below_picture = false);
@@ -93,6 +96,7 @@ class Terminal_Host final : public Host {
   void Update_Size();
   void Write(const std::string& bytes);
   void Update_Emergency_Restore();
+  void Ring_Bell();
   void Drain_Reports();
   void Choose_Palette();
   bool Ask_For_Palette();
@@ -109,15 +113,14 @@ class Terminal_Host final : public Host {
   bool eof_ = false;
   int ending_signal_ = 0;
   Nanoseconds last_poll_ = 0;
+  bool rung_once_ = false;
+  Nanoseconds last_bell_ = 0;
   std::vector<Input_Event> events_;
   Frame last_frame_{};
   bool has_frame_ = false;
   bool frame_waiting_ = false;  // last_frame_ is newer than what was sent
   long frames_skipped_ = 0;
-  // The pointer's last cell and the buttons held, from the terminal's reports.
-  bool have_pointer_ = false;
-  int pointer_x_ = 0, pointer_y_ = 0;
-  bool button_down_[2] = {false, false};
+  Mouse_Tracker mouse_;
 };
 
 }  // namespace appgen
