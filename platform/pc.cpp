@@ -207,12 +207,16 @@ void Pc::Mouse_Driver(Registers& regs) {
       regs.bx = 2;
       mouse_x_ = 320;
       mouse_y_ = 100;
+      mouse_seen_[0] = mouse_seen_[1] = true;
+      Apply_Button_Changes();
       mouse_presses_[0] = mouse_presses_[1] = 0;
       break;
     case 3:
       regs.bx = static_cast<std::uint16_t>((mouse_down_[0] ? 1 : 0) | (mouse_down_[1] ? 2 : 0));
       regs.cx = static_cast<std::uint16_t>(mouse_x_);
       regs.dx = static_cast<std::uint16_t>(mouse_y_);
+      mouse_seen_[0] = mouse_seen_[1] = true;
+      Apply_Button_Changes();
       break;
     case 4:
       mouse_x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, Mouse_Max_X);
@@ -269,6 +273,7 @@ void Pc::Set_Cursor_Position(int column, int row) {
 }
 
 void Pc::Speaker(unsigned hz) {
+  speaker_hz_ = hz;
   host_.Tone(hz);
 }
 
@@ -301,7 +306,12 @@ void Pc::Present_If_Changed() {
 }
 
 void Pc::Key(std::uint8_t ch, std::uint8_t scan) {
-  if (keys_.size() >= Keyboard_Buffer_Limit) return;
+  if (keys_.size() >= Keyboard_Buffer_Limit) {
+    // Lost, but not in silence: a short beep, then the speaker as it was.
+    host_.Tone(Overflow_Beep_Hz);
+    host_.Tone(speaker_hz_);
+    return;
+  }
   keys_.push_back(static_cast<std::uint16_t>((scan << 8) | ch));
 }
 
@@ -312,8 +322,30 @@ void Pc::Mouse_Move(int columns, int rows) {
 
 void Pc::Mouse_Button(int button, bool down) {
   if (button < 0 || button > 1) return;
-  if (down && !mouse_down_[button]) ++mouse_presses_[button];
-  mouse_down_[button] = down;
+  // Past the limit a press is lost; a release always comes through, so no
+  // button is left down.
+  bool down_after_queue = mouse_down_[button];
+  for (const Button_Change& c : button_changes_)
+    if (c.button == button) down_after_queue = c.down;
+  if (down == down_after_queue) return;
+  if (down && button_changes_.size() >= Button_Change_Limit) return;
+  button_changes_.push_back({button, down});
+  Apply_Button_Changes();
+}
+
+// Applies the waiting button changes in order, up to a release of a press the
+// program has not read yet.
+void Pc::Apply_Button_Changes() {
+  while (!button_changes_.empty()) {
+    Button_Change c = button_changes_.front();
+    if (!c.down && mouse_down_[c.button] && !mouse_seen_[c.button]) return;
+    if (c.down && !mouse_down_[c.button]) {
+      ++mouse_presses_[c.button];
+      mouse_seen_[c.button] = false;
+    }
+    mouse_down_[c.button] = c.down;
+    button_changes_.pop_front();
+  }
 }
 
 }  // namespace appgen

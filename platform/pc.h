@@ -4,6 +4,14 @@
 // DAC and input status ports, BIOS video services, a mouse driver and the
 // keyboard buffer, all driven by an emulated clock that the Host lets pass.
 //
+// Keyboard buffer: Keyboard_Buffer_Limit keys; a key beyond that is lost with
+// a beep, as a BIOS does when its buffer is full.
+//
+// Mouse buttons: the driver keeps a press down until the program has read the
+// button state (function 3) at least once, and holds back the changes after
+// it meanwhile, so a click whose press and release arrive together counts
+// exactly once, however the input was timed.
+//
 // Time: the emulated clock moves only through the PC's own operations. A read
 // of the status port 3DAh takes until the register next changes (a program
 // polling it thus sees every edge of the 70 Hz display without spinning),
@@ -79,6 +87,9 @@ class Pc final : public Input_Sink {
   static constexpr std::uint16_t Mono_Segment = 0xB000;
   static constexpr std::size_t Video_Segment_Size = 32 * 1024;
   static constexpr std::size_t Keyboard_Buffer_Limit = 4096;
+  static constexpr unsigned Overflow_Beep_Hz = 1000;
+  // Button changes held back behind an unseen press; further ones are lost.
+  static constexpr std::size_t Button_Change_Limit = 32;
 
   Pc(Host& host, const Pc_Config& config);
 
@@ -137,6 +148,7 @@ class Pc final : public Input_Sink {
   void Advance_To(Nanoseconds time);
   void Video_Bios(Registers& regs);
   void Mouse_Driver(Registers& regs);
+  void Apply_Button_Changes();
 
   Host& host_;
   Pc_Config config_;
@@ -155,7 +167,14 @@ class Pc final : public Input_Sink {
   bool mouse_present_ = false;
   int mouse_x_ = 0, mouse_y_ = 0;  // pixels
   bool mouse_down_[2] = {false, false};
+  bool mouse_seen_[2] = {true, true};  // the press (if down) was read by the program
   int mouse_presses_[2] = {0, 0};
+  struct Button_Change {
+    int button;
+    bool down;
+  };
+  std::deque<Button_Change> button_changes_;  // waiting behind an unseen press
+  unsigned speaker_hz_ = 0;
   long mouse_calls_ = 0;
 
   int cursor_column_ = 1, cursor_row_ = 1;

@@ -203,6 +203,49 @@ TEST(MouseDriver, FunctionsOverHostState) {
   EXPECT_EQ(where.dx, 199);
 }
 
+// Function 3's button bits, as the program reads them.
+int Buttons_Read(Pc& pc) {
+  Registers regs;
+  regs.ax = 3;
+  pc.Interrupt(0x33, regs);
+  return regs.bx;
+}
+
+// A press and its release arriving together (one read from the terminal):
+// the press stays down until the program has read it once; the changes after
+// it wait their turn, so each click is seen exactly once.
+TEST(MouseDriver, APressIsKeptDownUntilTheProgramHasSeenIt) {
+  Headless_Host host(true);
+  Pc pc(host, {});
+  pc.Mouse_Button(0, true);
+  pc.Mouse_Button(0, false);
+  pc.Mouse_Button(1, true);
+  pc.Mouse_Button(1, false);
+  pc.Mouse_Button(0, true);
+  EXPECT_EQ(Buttons_Read(pc), 1);
+  EXPECT_EQ(Buttons_Read(pc), 2);
+  EXPECT_EQ(Buttons_Read(pc), 1) << "the last press, still held";
+  pc.Mouse_Button(0, false);
+  EXPECT_EQ(Buttons_Read(pc), 0);
+  // A chord: both presses come before either release.
+  pc.Mouse_Button(0, true);
+  pc.Mouse_Button(1, true);
+  pc.Mouse_Button(0, false);
+  pc.Mouse_Button(1, false);
+  EXPECT_EQ(Buttons_Read(pc), 3);
+  EXPECT_EQ(Buttons_Read(pc), 0);
+  // A flood is bounded; no button is left down by it.
+  for (int i = 0; i < 1000; ++i) {
+    pc.Mouse_Button(0, true);
+    pc.Mouse_Button(0, false);
+  }
+  int downs = 0;
+  for (int i = 0; i < 1000 && Buttons_Read(pc) != 0; ++i) ++downs;
+  EXPECT_GT(downs, 0);
+  EXPECT_LE(downs, static_cast<int>(Pc::Button_Change_Limit));
+  EXPECT_EQ(Buttons_Read(pc), 0);
+}
+
 TEST(MouseDriver, AbsentDriverLeavesRegistersAlone) {
   Headless_Host host(false);
   Pc pc(host, {});
@@ -227,6 +270,20 @@ TEST(Keyboard, KeysArriveInOrderAndTimedKeysAtTheirTime) {
   EXPECT_EQ(pc.Take_Key(), 'b');
   EXPECT_FALSE(pc.Wait_For_Input());
   EXPECT_TRUE(host.Input_Exhausted());
+}
+
+TEST(Keyboard, AKeyBeyondAFullBufferIsLostWithABeep) {
+  Headless_Host host;
+  Pc pc(host, {});
+  pc.Speaker(750);
+  for (std::size_t i = 0; i < Pc::Keyboard_Buffer_Limit; ++i) pc.Key('a', 0);
+  EXPECT_EQ(host.Tones().size(), 1u) << "no beep while there is room";
+  pc.Key('b', 0);
+  ASSERT_EQ(host.Tones().size(), 3u);
+  EXPECT_EQ(host.Tones()[1].second, Pc::Overflow_Beep_Hz);
+  EXPECT_EQ(host.Tones()[2].second, 750u) << "the speaker as it was";
+  for (std::size_t i = 0; i < Pc::Keyboard_Buffer_Limit; ++i) EXPECT_EQ(pc.Take_Key(), 'a');
+  EXPECT_FALSE(pc.Key_Waiting());
 }
 
 TEST(Presentation, FramesArePresentedOnlyWhenTheyChange) {

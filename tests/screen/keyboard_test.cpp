@@ -207,6 +207,32 @@ TEST(NextKey, ButtonsAndTheirPause) {
   });
 }
 
+// Clicks whose press and release reach the driver together, as when both
+// come in one read from the terminal, each give their button code once.
+TEST(NextKey, EveryClickCountsOnceWhateverItsTiming) {
+  Headless_Host host(true);
+  const int clicks = 300;
+  for (int i = 0; i < clicks; ++i) {
+    int button = i % 3 == 2 ? 1 : 0;
+    host.Button_At(1000 * i, button, true).Button_At(1000 * i, button, false);
+  }
+  host.Key_At(1000 * clicks, '#');
+  Run_Screen(host, [&] {
+    for (int i = 0; i < clicks; ++i)
+      ASSERT_EQ(Next_Key(), i % 3 == 2 ? Mouse_Right_Button : Mouse_Left_Button) << "click " << i;
+    EXPECT_EQ(Next_Key(), '#');
+  });
+  // Two clicks in one read: both count, one after the other.
+  Headless_Host burst(true);
+  burst.Button_At(50, 0, true).Button_At(50, 0, false).Button_At(50, 0, true);
+  burst.Button_At(50, 0, false).Key_At(60, '#');
+  Run_Screen(burst, [&] {
+    EXPECT_EQ(Next_Key(), Mouse_Left_Button);
+    EXPECT_EQ(Next_Key(), Mouse_Left_Button);
+    EXPECT_EQ(Next_Key(), '#');
+  });
+}
+
 TEST(NextKey, ClickAndMoveInOnePass) {
   Headless_Host host(true);
   host.Button_At(50, 0, true).Move_At(50, 0, 3).Key_At(60, '#');
