@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::uint16_t Beep_Hz = 750;
 constexpr std::uint16_t Beep_Ms = 150;
+// The beep is cut short as soon as a key waits: refused keys typed ahead (a
+// paste into a full field) then cost no time each, and never pile up into a
+// backlog that holds back the keys typed after them.
+constexpr std::uint16_t Beep_Step_Ms = 10;
 constexpr const char* Erase_All_Question = "Erase all entries!  Are you sure? (Y/N)";
 
 Field_Table& Table() {
@@ -28,7 +32,8 @@ Field_Record& Current() {
 void Field_Beep() {
   if (Table().Beep_On == 0) return;
   Speaker_On(Beep_Hz);
-  Delay_Ms(Beep_Ms);
+  for (int ms = 0; ms < Beep_Ms && !Console_Key_Typed_Ahead(); ms += Beep_Step_Ms)
+    Delay_Ms(Beep_Step_Ms);
   Speaker_Off();
 }
 

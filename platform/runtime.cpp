@@ -385,6 +385,11 @@ bool Console_Key_Waiting(std::source_location site) {
   return s.pc->Key_Waiting();
 }
 
+bool Console_Key_Typed_Ahead() {
+  Run_State& s = State();
+  return s.pending_scan >= 0 || s.pc->Key_Waiting();
+}
+
 void Console_Read_Line(std::source_location site) {
   int length = 0;
   for (;;) {

@@ -84,6 +84,8 @@ std::uint8_t Console_Read_Key(std::source_location site = std::source_location::
 // Whether a key waits, consuming nothing. While none does, the call lets time
 // pass until the next input event, so a polling loop never spins.
 bool Console_Key_Waiting(std::source_location site = std::source_location::current());
+// Whether a key waits, at once: no time passes and no input is awaited.
+bool Console_Key_Typed_Ahead();
 
 // --- Time and sound ----------------------------------------------------------
 void Delay_Ms(std::uint16_t ms);

@@ -428,6 +428,19 @@ TEST(EditFields, BeepIs750HzFor150Ms) {
   EXPECT_EQ(s.host.Tones()[1].first - s.host.Tones()[0].first, Milliseconds(150));
 }
 
+// A paste into a full field: the refused keys waiting in the buffer cut each
+// beep short, so the Tab typed after them is answered at once, with a beep.
+TEST(EditFields, RefusedKeysTypedAheadPileUpNoBacklog) {
+  Session s = Empty_Session();
+  for (char ch : std::string("12") + std::string(4000, 'x') + "\t") s.host.Key_At(1000, ch);
+  s.host.Extended_At(1000, 68);  // F10
+  s.Run();
+  EXPECT_EQ(s.value[0], "12") << "the field takes only digits";
+  EXPECT_EQ(s.current, 2) << "the Tab was read";
+  EXPECT_LT(s.host.Now(), Milliseconds(1000 + 2000)) << "and soon";
+  EXPECT_GE(Beeps(s.host), 1);
+}
+
 TEST(EditFields, StartFieldOutsideTheTableMeansFieldOne) {
   for (int start : {0, 4, 200}) {
     Session s = Empty_Session();
