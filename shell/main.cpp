@@ -80,12 +80,16 @@ int Run_In_Terminal() {
     try {
       result = appgen::Run_Program(host, appgen::Pc_Config{}, appgen::Appgen_Main);
     } catch (const std::exception& error) {
-      host.Restore();
+      host.Restore(true);
       std::fprintf(stderr, "appgen: internal error: %s\n", error.what());
       return 70;
     }
-    host.Restore();
     ending_signal = host.Ending_Signal();
+    // The program's own endings leave the cursor where it put it (the closing
+    // screen's row 23); any other ending puts it below the picture, so the
+    // error line and the shell's prompt stand on their own lines.
+    bool chosen = result.exit_code == 0 && result.error_line.empty() && ending_signal == 0;
+    host.Restore(!chosen);
   }
   if (!result.error_line.empty()) std::fprintf(stderr, "%s\n", result.error_line.c_str());
   if (!result.error_reason.empty())
