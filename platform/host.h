@@ -57,6 +57,9 @@ class Input_Sink {
   virtual void Mouse_Move(int columns, int rows) = 0;
   // Button 0 (left) or 1 (right) went down or up.
   virtual void Mouse_Button(int button, bool down) = 0;
+  // Whether a key handed over now would fit in the keyboard buffer; a host
+  // keeps the keys that do not until there is room.
+  virtual bool Has_Key_Room() const { return true; }
 };
 
 class Host {

@@ -143,6 +143,7 @@ class Pc final : public Input_Sink {
   void Key(std::uint8_t ch, std::uint8_t scan) override;
   void Mouse_Move(int columns, int rows) override;
   void Mouse_Button(int button, bool down) override;
+  bool Has_Key_Room() const override { return keys_.size() < Keyboard_Buffer_Limit; }
 
  private:
   void Advance_To(Nanoseconds time);

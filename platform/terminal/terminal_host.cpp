@@ -38,6 +38,8 @@ constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 // Bells closer together than this ring once: a run of refused keys (a paste
 // into a full field) gives a bell, not a storm of them.
 constexpr Nanoseconds Bell_Interval = Milliseconds(150);
+// Decoded input waiting for room in the emulated keyboard buffer, at most.
+constexpr std::size_t Held_Limit = 65536;
 
 // --- What the signal handlers share (async-signal-safe access only) ---
 volatile sig_atomic_t pending_termination = 0;
@@ -465,20 +467,45 @@ void Terminal_Host::Read_Input() {
   if (n > 0) {
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), events_);
+  } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
     return;
+  } else {
+    // End of input (0) or an error such as EIO after a hang-up.
+    eof_ = true;
+    decoder_.Expire(Now(), events_, true);
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  // End of input (0) or an error such as EIO after a hang-up.
-  eof_ = true;
-  decoder_.Expire(Now(), events_, true);
+  Limit_Held_Events();
+}
+
+// Keys beyond Held_Limit waiting for room in the keyboard buffer are lost,
+// with the bell; Ctrl-C and Ctrl-Z are kept.
+void Terminal_Host::Limit_Held_Events() {
+  std::size_t limit = next_event_ + Held_Limit;
+  if (events_.size() <= limit) return;
+  auto dropped = std::remove_if(events_.begin() + static_cast<std::ptrdiff_t>(limit), events_.end(),
+                                [](const Input_Event& e) {
+                                  return e.kind != Input_Event::Kind::Interrupt &&
+                                         e.kind != Input_Event::Kind::Suspend;
+                                });
+  events_.erase(dropped, events_.end());
+  Ring_Bell();
 }
 
 bool Terminal_Host::Deliver(Input_Sink& sink) {
-  if (events_.empty()) return false;
-  std::vector<Input_Event> events;
-  events.swap(events_);
+  if (next_event_ == events_.size()) return false;
+  // Ctrl-C acts at once, however many keys wait before it.
+  for (std::size_t i = next_event_; i < events_.size(); ++i) {
+    if (events_[i].kind != Input_Event::Kind::Interrupt) continue;
+    events_.clear();
+    next_event_ = 0;
+    ending_signal_ = 0;
+    throw Program_Halted{130};
+  }
   bool delivered = false, bell = false;
-  for (Input_Event& e : events) {
+  // In order, as long as the keyboard buffer has room; the rest waits.
+  for (; next_event_ < events_.size(); ++next_event_) {
+    Input_Event& e = events_[next_event_];
+    if (e.kind == Input_Event::Kind::Key && !sink.Has_Key_Room()) break;
     switch (e.kind) {
       case Input_Event::Kind::Key:
         if (renderer_.Notice_Shown()) {
@@ -510,15 +537,19 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
       case Input_Event::Kind::Refused:
         bell = true;
         break;
-      case Input_Event::Kind::Interrupt:
-        ending_signal_ = 0;
-        throw Program_Halted{130};
       case Input_Event::Kind::Suspend:
         Suspend();
         break;
       default:
         break;
     }
+  }
+  if (next_event_ == events_.size()) {
+    events_.clear();
+    next_event_ = 0;
+  } else if (next_event_ >= 4096) {
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_event_));
+    next_event_ = 0;
   }
   if (bell) Ring_Bell();
   return delivered;

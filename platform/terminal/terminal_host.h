@@ -88,6 +88,7 @@ class Terminal_Host final : public Host {
   // the input ended); true if an event was delivered.
   bool Pump(Input_Sink& sink, Nanoseconds until, bool until_input);
   void Read_Input();
+  void Limit_Held_Events();
   bool Deliver(Input_Sink& sink);
   void Check_Signals();
   void Take_Over();
@@ -115,7 +116,9 @@ class Terminal_Host final : public Host {
   Nanoseconds last_poll_ = 0;
   bool rung_once_ = false;
   Nanoseconds last_bell_ = 0;
+  // Decoded input; the events from Next_Event on are not handed over yet.
   std::vector<Input_Event> events_;
+  std::size_t next_event_ = 0;
   Frame last_frame_{};
   bool has_frame_ = false;
   bool frame_waiting_ = false;  // last_frame_ is newer than what was sent
