@@ -1,6 +1,9 @@
-// Ended from outside at every stage — SIGTERM, SIGHUP and Ctrl-C — the
-// program hands the terminal back as it found it. Each signal meets two
-// stages and each stage one signal; the runs go side by side.
+// Ended from outside at every stage — SIGTERM, SIGHUP and Ctrl-C — or by a
+// run-time error inside a form, the program hands the terminal back as it
+// found it, with the picture intact and the cursor below it: the shell's
+// prompt (here a marker the pane prints after the program) stands on its own
+// line under the picture. Each signal meets two stages and each stage one
+// signal; the runs go side by side, in panes one row taller than the picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -36,6 +39,27 @@ struct Ending {
   return ::testing::AssertionSuccess();
 }
 
+constexpr const char* Prompt = "PROMPT$";
+
+Run_Options With_Prompt() {
+  Run_Options o;
+  o.rows = 26;
+  o.after = std::string("printf '") + Prompt + "'";
+  o.wrapper = "sh -c";  // dash: reports no signal deaths in the pane, as bash would
+  return o;
+}
+
+// The picture stays as Shown, and the prompt comes at column 1 of row 26.
+void Expect_Prompt_Below_Picture(const Appgen_Terminal& t, Stage shown) {
+  Screen s;
+  EXPECT_TRUE(t.Wait_Screen([](const Screen& sc) { return sc.Row_Contains(26, Prompt); }, 20, &s))
+      << s.Dump();
+  EXPECT_EQ(s.Row(26).rfind(Prompt, 0), 0u) << s.Dump();
+  if (shown != Stage::Unknown) {
+    EXPECT_EQ(Stage_Name(Stage_Of(s)), Stage_Name(shown)) << "the last picture stays\n" << s.Dump();
+  }
+}
+
 void End_At(const Appgen_Terminal& t, const Ending& e) {
   SCOPED_TRACE(e.where);
   Screen intro;
@@ -53,11 +77,13 @@ void End_At(const Appgen_Terminal& t, const Ending& e) {
   }
   ASSERT_TRUE(t.Wait_End(Step_Timeout)) << t.Capture().Dump();
   EXPECT_EQ(t.Status(), e.status);
-  EXPECT_EQ(t.Error_Output(), "");
+  // Nothing from the program; the shell may name the signal (dash does).
+  std::string errors = t.Error_Output();
+  for (const char* report : {"Hangup\n", "Terminated\n"})
+    if (errors == report) errors.clear();
+  EXPECT_EQ(errors, "");
   Expect_Terminal_Handed_Back(t);
-  if (e.shown != Stage::Unknown) {
-    EXPECT_EQ(Stage_Name(Stage_Of(t.Capture())), Stage_Name(e.shown)) << "the last picture stays";
-  }
+  Expect_Prompt_Below_Picture(t, e.shown);
 }
 
 TEST(Endings, SignalsAndCtrlCAtEveryStageHandTheTerminalBack) {
@@ -72,11 +98,32 @@ TEST(Endings, SignalsAndCtrlCAtEveryStageHandTheTerminalBack) {
   };
   std::vector<std::unique_ptr<Appgen_Terminal>> runs;
   for (std::size_t i = 0; i < endings.size(); ++i)
-    runs.push_back(std::make_unique<Appgen_Terminal>());
+    runs.push_back(std::make_unique<Appgen_Terminal>(With_Prompt()));
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < endings.size(); ++i)
     threads.emplace_back([&, i] { End_At(*runs[i], endings[i]); });
   for (std::thread& thread : threads) thread.join();
+}
+
+// A file-size limit the file reaches when the role form is saved: run-time
+// error 101 with the cursor in the form's field, which must not be where the
+// error line and the prompt go.
+TEST(Endings, RunTimeErrorInAFormLeavesTheLinesBelowThePicture) {
+  REQUIRE_APPGEN_TERMINAL();
+  if (Output_Of({"prlimit", "--version"}).empty()) GTEST_SKIP() << "needs prlimit";
+  Run_Options o = With_Prompt();
+  o.launcher = "prlimit --fsize=1000:1000";
+  Appgen_Terminal t(o);
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Key("F10");
+  ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1));
+  t.Key("F10");
+  ASSERT_TRUE(t.Wait_End(Step_Timeout)) << t.Capture().Dump();
+  EXPECT_EQ(t.Status(), "101");
+  Expect_Terminal_Handed_Back(t);
+  Expect_Prompt_Below_Picture(t, Stage::Musician);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// Input that comes faster than it is read, or never ends: a long paste into
+// a full field, a paste cut off before its end marker. Nothing of it traps
+// the applicant: the keys typed after it act, and Ctrl-C always ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "acceptance/acceptance.h"
+
+namespace appgen::test {
+namespace {
+
+// Ten thousand characters into the 26 positions of the handle: the refused
+// ones beep (one bell for the run of them, not thousands), and a Tab typed
+// right after the paste moves on without waiting behind them.
+TEST(TypeAhead, LongPasteIntoAFullFieldLeavesNoBacklog) {
+  REQUIRE_APPGEN_TERMINAL();
+  Run_Options o;
+  o.log_output = true;
+  Appgen_Terminal t(o);
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  std::size_t before = Slurp(t.Scratch_File("output")).size();
+  t.Paste(std::string(10'000, 'x'));
+  t.Key("Tab");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {std::string(26, 'x')}, 2));
+  std::string output = Slurp(t.Scratch_File("output")).substr(before);
+  auto bells = std::count(output.begin(), output.end(), '\a');
+  EXPECT_GE(bells, 1);
+  EXPECT_LE(bells, 100);
+  t.Key("C-c");
+  ASSERT_TRUE(t.Wait_End(Step_Timeout));
+  EXPECT_EQ(t.Status(), "130");
+}
+
+// A paste start whose end marker never comes: the paste ends by itself, so
+// keys act again (Down moves to the next field, which a paste would not);
+// and inside a paste that is still arriving, Ctrl-C ends the program.
+TEST(TypeAhead, CutOffPasteEndsByItselfAndCtrlCAlwaysEnds) {
+  REQUIRE_APPGEN_TERMINAL();
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Bytes("\x1b[200~ab");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {"ab"}, 1));
+  Pause_Ms(300);  // a person's pause: far longer than the paste's quiet gap
+  t.Type("cd");
+  t.Key("Down");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {"abcd"}, 2));
+  t.Bytes("\x1b[200~ef\x03gh");
+  ASSERT_TRUE(t.Wait_End(Step_Timeout)) << t.Capture().Dump();
+  EXPECT_EQ(t.Status(), "130");
+  Expect_Terminal_Handed_Back(t);
+}
+
+}  // namespace
+}  // namespace appgen::test
