@@ -61,6 +61,7 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
   std::unique_ptr<Appgen_Terminal> full_disk, size_limit;
   if (tmpfs) {
     Run_Options o;
+    o.rows = 26;  // the error leaves the cursor below the picture, on a row of its own
     o.wrapper = "unshare -m sh -c";
     o.setup = "mount -t tmpfs -o size=4k tmpfs work && head -c 1 /dev/zero > work/filler";
     o.after = "cp xx-halv.app ../kept";
