@@ -494,6 +494,7 @@ void Input_Decoder::Feed(std::string_view bytes, Nanoseconds now, std::vector<In
   if (bytes.empty()) return;
   pending_.append(bytes);
   last_byte_ = now;
+  reply_expected_ = now < reply_until_;
   Drain(false, out);
 }
 

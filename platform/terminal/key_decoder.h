@@ -144,8 +144,9 @@ class Input_Decoder {
   // Resolves the waiting bytes if their deadline has come (or always with Force).
   void Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force = false);
   bool In_Paste() const { return in_paste_; }
-  // The program asked for a report that the terminal sends as a control string.
-  void Expect_Reply(bool expected) { reply_expected_ = expected; }
+  // The program asked for a report that the terminal sends as a control
+  // string: bytes that arrive before Until may hold it, even in pieces.
+  void Expect_Reply_Until(Nanoseconds until) { reply_until_ = until; }
 
  private:
   void Drain(bool at_end, std::vector<Input_Event>& out);
@@ -154,6 +155,7 @@ class Input_Decoder {
   std::string pending_;
   bool pending_brief_ = false;
   Nanoseconds last_byte_ = 0;
+  Nanoseconds reply_until_ = 0;
   bool reply_expected_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;

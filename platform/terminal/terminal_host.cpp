@@ -35,6 +35,8 @@ constexpr Nanoseconds Poll_Interval = Milliseconds(1);
 constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 // How long start-up waits for the answers to the palette query.
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
+// How long after that its late answers are still awaited.
+constexpr Nanoseconds Late_Reply_Limit = Milliseconds(2000);
 // Bells closer together than this ring once: a run of refused keys (a paste
 // into a full field) gives a bell, not a storm of them.
 constexpr Nanoseconds Bell_Interval = Milliseconds(150);
@@ -312,6 +314,9 @@ bool Terminal_Host::Ask_For_Palette() {
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
       eof_ = true;
   }
+  // Answers still on their way (a slow link) are taken out when they come,
+  // even in pieces, rather than typed into the form.
+  if (!probe.Done()) decoder_.Expect_Reply_Until(Now() + Late_Reply_Limit);
   probe.Finish();
   std::string other = probe.Take_Other_Bytes();
   if (!other.empty()) decoder_.Feed(other, Now(), events_);

@@ -346,7 +346,7 @@ TEST(KeyDecoder, EscFollowedByMoreLosesNoKeys) {
   // (and cut off by a control byte); unasked, the same bytes were typed.
   for (bool asked : {true, false}) {
     Input_Decoder decoder(Terminal_Family::Xterm);
-    decoder.Expect_Reply(asked);
+    decoder.Expect_Reply_Until(asked ? Milliseconds(200) : 0);
     std::vector<Input_Event> out;
     decoder.Feed("\x1bP1$r0m", 0, out);
     decoder.Expire(Milliseconds(100), out);
