@@ -57,5 +57,23 @@ TEST(TypeAhead, CutOffPasteEndsByItselfAndCtrlCAlwaysEnds) {
   Expect_Terminal_Handed_Back(t);
 }
 
+// Clicks whose press and release come in one write, as over a slow link:
+// each moves on one field (the left button), none is lost.
+TEST(TypeAhead, ClicksArrivingWholeCountOnceEach) {
+  REQUIRE_APPGEN_TERMINAL();
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  const std::string click = "\x1b[<0;40;13M\x1b[<0;40;13m";
+  for (int i = 0; i < 3; ++i) {
+    t.Bytes(click);
+    Pause_Ms(400);  // past the driver's pause after a click
+  }
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 4));
+  t.Key("C-c");
+  ASSERT_TRUE(t.Wait_End(Step_Timeout));
+}
+
 }  // namespace
 }  // namespace appgen::test
