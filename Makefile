@@ -61,8 +61,7 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 web:
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DAPPGEN_TESTS=OFF \
-	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch"
+	  -DAPPGEN_TESTS=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target appgen_web
 	@ls -l $(WEB_BUILD)/appgen.html
 

@@ -67,6 +67,9 @@
   // --- Input queue --------------------------------------------------------------
   const events = [];
   let wake = null;
+  // When the program started and when it first waited for input (tests
+  // read these: the intro's length in real time).
+  const timing = { start: null, firstInputWait: null };
   function post(kind, a, b) {
     events.push([kind, a, b]);
     if (wake) { const w = wake; wake = null; w(); }
@@ -107,10 +110,11 @@
   function fitScreen() {
     // Crisp: a whole number of device pixels per VGA pixel.
     const ratio = window.devicePixelRatio || 1;
-    const room = screen.parentElement.getBoundingClientRect();
-    const availableHeight = Math.max(room.height - 32, 0);
-    const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / Width,
-                                                  availableHeight * ratio / Height)));
+    // Room: the window less the line under the picture and the controls.
+    const roomWidth = document.documentElement.clientWidth;
+    const roomHeight = Math.max(window.innerHeight - 72, 0);
+    const scale = Math.max(1, Math.floor(Math.min(roomWidth * ratio / Width,
+                                                  roomHeight * ratio / Height)));
     screen.style.width = (Width * scale / ratio) + 'px';
     screen.style.height = (Height * scale / ratio) + 'px';
     const view = document.getElementById('file-view');
@@ -323,6 +327,8 @@
     delete document.body.dataset.exitStatus;
     document.body.dataset.state = 'running';
     events.length = 0;
+    timing.start = performance.now();
+    timing.firstInputWait = null;
     screen.focus();
     const go = restartResolve;
     restartResolve = null;
@@ -331,7 +337,14 @@
 
   Module.appgen = {
     takeEvent: () => events.shift(),
-    waitEvent: () => new Promise((resolve) => { wake = resolve; }),
+    waitEvent: () => {
+      if (timing.firstInputWait === null) timing.firstInputWait = performance.now();
+      return new Promise((resolve) => { wake = resolve; });
+    },
+    timing: timing,
+    // Whether the program waits for input with none queued (the moment a
+    // person would see it ready for the next click).
+    idle: () => wake !== null && events.length === 0,
     show: show,
     tone: tone,
     ended: ended,
@@ -339,8 +352,14 @@
     pcKey: pcKey,
   };
 
+  // The cursor and blinking characters blink by the display's frames.
+  Module.onRuntimeInitialized = () => setInterval(() => _appgen_web_tick(), 1000 / 70);
+
   Module.preRun = Module.preRun || [];
-  Module.preRun.push(loadStoredFile);
+  Module.preRun.push(() => {
+    loadStoredFile();
+    timing.start = performance.now();
+  });
 
   function setUp() {
     screen = document.getElementById('screen');
@@ -361,8 +380,6 @@
       screen.focus();
     });
     document.getElementById('restart').addEventListener('click', restart);
-    // The cursor and blinking characters blink by the display's frames.
-    setInterval(() => { if (typeof _appgen_web_tick === 'function') _appgen_web_tick(); }, 1000 / 70);
     screen.focus();
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);

@@ -28,7 +28,10 @@ target_link_options(appgen_web PRIVATE
 set_property(TARGET appgen_web APPEND PROPERTY LINK_DEPENDS ${APPGEN_WEB_PAGE} ${APPGEN_WEB_SCRIPT})
 
 # The image compiler runs under node at build time and reads the art files
-# from the disk.
+# from the disk (node's own fetch would take the WebAssembly for a download).
 if(TARGET appgen_imagegen)
+  find_program(APPGEN_NODE node REQUIRED)
   target_link_options(appgen_imagegen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+  set_target_properties(appgen_imagegen PROPERTIES
+    CROSSCOMPILING_EMULATOR "${APPGEN_NODE};--no-experimental-fetch")
 endif()

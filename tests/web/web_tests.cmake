@@ -1,0 +1,49 @@
+# The browser tests of the web edition. They need emscripten (emcc, emcmake),
+# node, Debian's chromium and the test's npm packages (npm ci in tests/web);
+# without them the native tests run as before and this says what is missing.
+add_executable(appgen_web_fixtures ${CMAKE_SOURCE_DIR}/tests/web/tools/web_fixtures.cpp)
+# The font, unless the program has it already (for its pictures in PNG).
+get_target_property(core_sources appgen_core SOURCES)
+if(NOT "${core_sources}" MATCHES "platform/web/vga_font\\.cpp")
+  target_sources(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/platform/web/vga_font.cpp)
+endif()
+target_link_libraries(appgen_web_fixtures PRIVATE appgen_core GTest::gtest)
+target_include_directories(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+
+find_program(APPGEN_EMCMAKE emcmake)
+find_program(APPGEN_NODE node)
+find_program(APPGEN_CHROMIUM chromium)
+set(missing "")
+foreach(tool APPGEN_EMCMAKE APPGEN_NODE APPGEN_CHROMIUM)
+  if(NOT ${tool})
+    string(APPEND missing " ${tool}")
+  endif()
+endforeach()
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/playwright-core)
+  string(APPEND missing " tests/web/node_modules (npm ci --prefix tests/web)")
+endif()
+if(missing)
+  message(STATUS "Web edition tests left out, missing:${missing}")
+  return()
+endif()
+
+# The page, built as make web builds it, in a tree of its own.
+set(APPGEN_WEB_TREE ${CMAKE_BINARY_DIR}/web)
+add_custom_target(appgen_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${APPGEN_EMCMAKE} ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${APPGEN_WEB_TREE}
+          -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release > /dev/null
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${CMAKE_COMMAND} --build ${APPGEN_WEB_TREE} --target appgen_web
+  COMMENT "Building the web edition (emscripten)"
+  VERBATIM)
+
+add_test(NAME web_edition
+  COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/web_test.js
+          --page ${APPGEN_WEB_TREE}/appgen.html
+          --fixtures $<TARGET_FILE:appgen_web_fixtures>
+          --work ${CMAKE_BINARY_DIR}/web-test)
+# Real time in a real browser, alone (the menu's timing is measured): left out
+# of the sanitizer run with the e2e tests.
+set_tests_properties(web_edition PROPERTIES LABELS "web;e2e" TIMEOUT 900 RUN_SERIAL TRUE
+  ENVIRONMENT "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
