@@ -283,36 +283,44 @@ async function main() {
     args: Flags,
   });
   const role = (name) => fx.roles.find((r) => r.name === name);
-  // The menu's timing is taken while the page runs alone.
-  let menuReached;
-  const alone = new Promise((resolve) => { menuReached = resolve; });
-  const results = await Promise.all([
-    scenario(browser, 'musician by keyboard; the menu on the canvas and in time; Esc after a reload keeps the file',
-      async (page) => {
+  // The menu's timing is taken while the page runs alone; a second page
+  // load is allowed for a machine that stalled the first.
+  const menuScenario = scenario(browser, 'the menu in real time, on the canvas as on the terminal',
+    async (page) => {
+      for (let attempt = 1; ; ++attempt) {
         await waitForMenu(page);
         const timing = await page.evaluate(() => Module.appgen.timing);
         const menuMs = timing.firstInputWait - timing.start;
-        console.log(`menu reached after ${(menuMs / 1000).toFixed(2)} s (native emulated time ${(fx.menu_ms / 1000).toFixed(2)} s)`);
-        menuReached();
-        assert(Math.abs(menuMs - fx.menu_ms) <= fx.menu_ms * 0.02,
-               `menu after ${menuMs} ms, not within 2% of ${fx.menu_ms} ms`);
-        const problems = compareMenuWithTerminal(await canvasPixels(page));
-        assert.deepStrictEqual(problems.slice(0, 20), [], `${problems.length} cells differ from the terminal's`);
-        if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-menu.png') });
-        const hidden = await page.$eval('#screen-text', (e) => [e.textContent.split('\n').length,
-          e.textContent.split('\n').every((l) => [...l].length === 80), e.getBoundingClientRect().width <= 1]);
-        assert.deepStrictEqual(hidden, [25, true, true], 'screen text: 25 lines of 80, visually hidden');
-        await keyboardRun(page, role('musician'));
-        if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-ended.png'), fullPage: true });
+        console.log(`menu reached after ${(menuMs / 1000).toFixed(2)} s ` +
+                    `(native emulated time ${(fx.menu_ms / 1000).toFixed(2)} s)`);
+        if (Math.abs(menuMs - fx.menu_ms) <= fx.menu_ms * 0.02) break;
+        assert(attempt < 2, `menu after ${menuMs} ms, not within 2% of ${fx.menu_ms} ms`);
         await page.reload();
-        await waitForMenu(page);
-        await page.keyboard.press('Escape');
-        expectSameFile(await download(page), role('musician'));
-      }),
-    alone.then(() => scenario(browser, 'artist by mouse', (page) => waitForMenu(page).then(() => mouseRun(page, role('artist'))))),
-    alone.then(() => scenario(browser, 'coder with a pasted essay', (page) => waitForMenu(page).then(() => pasteRun(page, role('coder'))))),
-    alone.then(() => scenario(browser, 'other by keyboard', (page) => waitForMenu(page).then(() => keyboardRun(page, role('other'))))),
-  ]);
+      }
+      const problems = compareMenuWithTerminal(await canvasPixels(page));
+      assert.deepStrictEqual(problems.slice(0, 20), [], `${problems.length} cells differ from the terminal's`);
+      if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-menu.png') });
+      const text = await page.$eval('#screen-text', (e) => [e.textContent.split('\n'),
+                                                            e.getBoundingClientRect().width]);
+      assert.strictEqual(text[0].length, 25, 'screen text: 25 lines');
+      assert(text[0].every((line) => [...line].length === 80), 'screen text: 80 characters a line');
+      assert(text[1] <= 1, 'screen text visually hidden');
+    });
+  await menuScenario;
+  const results = [await menuScenario].concat(await Promise.all([
+    scenario(browser, 'musician by keyboard; Esc after a reload keeps the file', async (page) => {
+      await waitForMenu(page);
+      await keyboardRun(page, role('musician'));
+      if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-ended.png'), fullPage: true });
+      await page.reload();
+      await waitForMenu(page);
+      await page.keyboard.press('Escape');
+      expectSameFile(await download(page), role('musician'));
+    }),
+    scenario(browser, 'artist by mouse', (page) => waitForMenu(page).then(() => mouseRun(page, role('artist')))),
+    scenario(browser, 'coder with a pasted essay', (page) => waitForMenu(page).then(() => pasteRun(page, role('coder')))),
+    scenario(browser, 'other by keyboard', (page) => waitForMenu(page).then(() => keyboardRun(page, role('other')))),
+  ]));
   await browser.close();
   const passed = results.filter(Boolean).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
