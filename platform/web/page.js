@@ -300,21 +300,26 @@
     fitScreen();
   }
 
-  function ended(exitCode, errorLine) {
+  function ended(exitCode, errorLine, errorReason) {
     tone(0);
     if (document.pointerLockElement) document.exitPointerLock();
     document.getElementById('error-line').textContent = errorLine;
+    document.getElementById('error-reason').textContent = errorReason ? 'appgen: ' + errorReason : '';
     const link = document.getElementById('download');
     const bytes = readFile();
     if (link.href) URL.revokeObjectURL(link.href);
-    if (bytes) {
+    if (bytes && bytes.length) {
       storeFile(bytes);
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       link.hidden = false;
       showFile(bytes);
     } else {
+      // No application (an empty file is what a run that was left before
+      // any form leaves where there was none).
+      try { window.localStorage.removeItem(Storage_Key); } catch (e) { /* storage refused */ }
       link.removeAttribute('href');
       link.hidden = true;
+      document.getElementById('file-view').hidden = true;
     }
     document.body.dataset.exitStatus = String(exitCode);
     document.body.dataset.state = 'ended';
@@ -324,6 +329,7 @@
   function restart() {
     if (document.body.dataset.state !== 'ended' || !restartResolve) return;
     document.getElementById('error-line').textContent = '';
+    document.getElementById('error-reason').textContent = '';
     delete document.body.dataset.exitStatus;
     document.body.dataset.state = 'running';
     events.length = 0;

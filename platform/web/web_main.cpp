@@ -12,8 +12,8 @@
 #include "platform/web/web_host.h"
 #include "shell/appgen.h"
 
-EM_JS(void, appgen_js_ended, (int exit_code, const char* error_line),
-      { Module.appgen.ended(exit_code, UTF8ToString(error_line)); });
+EM_JS(void, appgen_js_ended, (int exit_code, const char* error_line, const char* error_reason),
+      { Module.appgen.ended(exit_code, UTF8ToString(error_line), UTF8ToString(error_reason)); });
 EM_ASYNC_JS(void, appgen_js_wait_restart, (), { await Module.appgen.waitRestart(); });
 
 extern "C" {
@@ -44,7 +44,7 @@ int main() {
         result.error_line = std::string("appgen: internal error: ") + error.what();
       }
     }
-    appgen_js_ended(result.exit_code, result.error_line.c_str());
+    appgen_js_ended(result.exit_code, result.error_line.c_str(), result.error_reason.c_str());
     appgen_js_wait_restart();
   }
 }

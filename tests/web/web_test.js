@@ -157,6 +157,46 @@ function compareMenuWithTerminal(pixels) {
   return problems;
 }
 
+// --- Keys ------------------------------------------------------------------------
+// Browser keys and the PC keys they give, [character, scan code]: every key
+// of the program's key table. The menu ignores all of them.
+const Key_Table = [
+  ['Home', [0, 71]], ['End', [0, 79]], ['PageUp', [0, 73]], ['PageDown', [0, 81]],
+  ['Insert', [0, 82]], ['Delete', [0, 83]], ['ArrowLeft', [0, 75]], ['ArrowRight', [0, 77]],
+  ['Control+ArrowLeft', [0, 115]], ['Control+ArrowRight', [0, 116]], ['Shift+Tab', [0, 15]],
+  ['Alt+KeyD', [0, 32]], ['Alt+KeyE', [0, 18]], ['Backspace', [8, 0]], ['Tab', [9, 0]],
+  ['KeyA', [97, 0]], ['Shift+KeyA', [65, 0]], ['Digit7', [55, 0]], ['Shift+Digit1', [33, 0]],
+  ['Space', [32, 0]],
+  ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map((n) => [`F${n}`, [0, 58 + n]]),
+];
+
+// Each key pressed for real reaches the program as the PC key, and the
+// browser's own action (F5 reloads, Alt+D goes to the address bar) is held back.
+async function expectKeyTable(page) {
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    window.keysLeftToBrowser = [];
+    const take = Module.appgen.takeEvent;
+    Module.appgen.takeEvent = () => {
+      const e = take();
+      if (e && e[0] === 0) window.keysSeen.push([e[1], e[2]]);
+      return e;
+    };
+    window.addEventListener('keydown', (e) => {
+      const modifier = ['Control', 'Shift', 'Alt', 'Meta'].includes(e.key);
+      if (!e.defaultPrevented && !modifier) window.keysLeftToBrowser.push(e.key);
+    }, true);
+  });
+  for (const [key] of Key_Table) await page.keyboard.press(key, { delay: 20 });
+  await page.waitForFunction((n) => window.keysSeen.length >= n, Key_Table.length,
+                             { timeout: Step_Timeout }).catch(() => {});
+  const seen = await page.evaluate(() => [window.keysSeen, window.keysLeftToBrowser]);
+  assert.deepStrictEqual(seen[0], Key_Table.map(([, pc]) => pc), 'the PC keys of the browser keys');
+  assert.deepStrictEqual(seen[1], [], "keys whose browser action was not held back");
+  const text = await screenText(page);
+  assert(text.includes('apply as musician'), 'the menu stays');
+}
+
 // --- The runs --------------------------------------------------------------------
 async function chooseRole(page, role) {
   for (let i = 0; i < role.menu_row; ++i) await page.keyboard.press('ArrowDown', { delay: Key_Delay });
@@ -305,6 +345,7 @@ async function main() {
       assert.strictEqual(text[0].length, 25, 'screen text: 25 lines');
       assert(text[0].every((line) => [...line].length === 80), 'screen text: 80 characters a line');
       assert(text[1] <= 1, 'screen text visually hidden');
+      await expectKeyTable(page);
     });
   await menuScenario;
   const results = [await menuScenario].concat(await Promise.all([
@@ -320,6 +361,17 @@ async function main() {
     scenario(browser, 'artist by mouse', (page) => waitForMenu(page).then(() => mouseRun(page, role('artist')))),
     scenario(browser, 'coder with a pasted essay', (page) => waitForMenu(page).then(() => pasteRun(page, role('coder')))),
     scenario(browser, 'other by keyboard', (page) => waitForMenu(page).then(() => keyboardRun(page, role('other')))),
+    scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
+      // Before the page: a directory where the application file goes.
+      await page.addInitScript(() => { window.Module = { preRun: [() => FS.mkdir('/xx-halv.app')] }; });
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: Step_Timeout });
+      const shown = await page.evaluate(() => [document.body.dataset.exitStatus,
+        document.getElementById('error-line').textContent, document.getElementById('error-reason').textContent,
+        document.getElementById('download').hidden]);
+      assert.deepStrictEqual(shown, ['5', fx.directory_error_line,
+                                     'appgen: cannot create xx-halv.app: Is a directory', true]);
+    }),
   ]));
   await browser.close();
   const passed = results.filter(Boolean).length;

@@ -6,7 +6,11 @@
 // page's characters so the test can read glyphs off the canvas.
 //
 // usage: appgen_web_fixtures OUTPUT_DIRECTORY
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -176,6 +180,23 @@ int main(int argc, char** argv) {
   Vt_Model terminal(Frame::Columns, Frame::Rows);
   terminal.Apply(bytes);
 
+  // A run-time error: a directory where the file goes, refused at start-up.
+  std::string error_line;
+  {
+    char scratch[] = "/tmp/appgen-web-fixtures-XXXXXX";
+    char here[4096];
+    if (!mkdtemp(scratch) || !getcwd(here, sizeof here) || chdir(scratch) != 0 ||
+        mkdir("xx-halv.app", 0755) != 0) {
+      std::perror("appgen_web_fixtures: scratch directory");
+      return 1;
+    }
+    Headless_Host quiet(true);
+    error_line = Run_Program(quiet, Pc_Config{}, Appgen_Main).error_line;
+    rmdir("xx-halv.app");
+    if (chdir(here) != 0) return 1;
+    rmdir(scratch);
+  }
+
   std::string json = "{\n\"menu_ms\": " + std::to_string(menu_time / 1e6) + ",\n\"menu\": [";
   for (int row = 1; row <= Frame::Rows; ++row)
     for (int column = 1; column <= Frame::Columns; ++column) {
@@ -184,7 +205,8 @@ int main(int argc, char** argv) {
       json += "[" + std::to_string(static_cast<std::uint32_t>(cell.ch)) + "," +
               Json_String(cell.fg) + "," + Json_String(cell.bg) + "]";
     }
-  json += "],\n\"menu_text\": [";
+  json += "],\n\"directory_error_line\": " + Json_String(error_line);
+  json += ",\n\"menu_text\": [";
   for (int row = 1; row <= Frame::Rows; ++row)
     json += (row > 1 ? "," : "") + Json_String(terminal.Row_Text(row));
   json += "],\n\"code_points\": [";
