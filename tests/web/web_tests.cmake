@@ -2,14 +2,25 @@
 # node, Debian's chromium and the test's npm packages (npm ci in tests/web);
 # without them the native tests run as before and this says what is missing.
 add_executable(appgen_web_fixtures ${CMAKE_SOURCE_DIR}/tests/web/tools/web_fixtures.cpp)
-# The font, unless the program has it already (for its pictures in PNG).
+# The VGA picture and font, unless the program has them already (for its
+# pictures in PNG): the fixtures and the picture's unit tests (test_web) use them.
 get_target_property(core_sources appgen_core SOURCES)
 if(NOT "${core_sources}" MATCHES "platform/web/vga_font\\.cpp")
-  target_sources(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/platform/web/vga_font.cpp)
+  add_library(appgen_vga_picture STATIC ${CMAKE_SOURCE_DIR}/platform/web/vga_font.cpp
+                                        ${CMAKE_SOURCE_DIR}/platform/web/vga_picture.cpp)
+  target_link_libraries(appgen_vga_picture PUBLIC appgen_core)
+  target_link_libraries(appgen_web_fixtures PRIVATE appgen_vga_picture)
+  if(TARGET test_web)
+    target_link_libraries(test_web PRIVATE appgen_vga_picture)
+  endif()
 endif()
 target_link_libraries(appgen_web_fixtures PRIVATE appgen_core GTest::gtest)
 target_include_directories(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
+# The browser: real time, so not in the sanitizer or fuzzing builds.
+if(APPGEN_SANITIZE OR APPGEN_FUZZ)
+  return()
+endif()
 find_program(APPGEN_EMCMAKE emcmake)
 find_program(APPGEN_NODE node)
 find_program(APPGEN_CHROMIUM chromium)
