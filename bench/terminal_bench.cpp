@@ -93,9 +93,11 @@ void BM_Changed_Cell_Elsewhere(benchmark::State& state) {
 BENCHMARK(BM_Changed_Cell_Elsewhere);
 
 // One step of a fade over the menu picture: the palette scaled one level on.
+// Argument: a colour depth, or -1 for palette mode.
 void BM_Fade_Step_Render(benchmark::State& state) {
-  auto depth = static_cast<Colour_Depth>(state.range(0));
-  Screen_Renderer renderer({depth, false});
+  bool palette = state.range(0) < 0;
+  auto depth = palette ? Colour_Depth::True_Colour : static_cast<Colour_Depth>(state.range(0));
+  Screen_Renderer renderer({depth, false, Charset::Utf8, palette});
   const Frame full = Picture_Frame(Menu_Screen);
   std::vector<Frame> levels(64, full);
   for (int level = 0; level < 64; ++level)
@@ -119,7 +121,8 @@ void BM_Fade_Step_Render(benchmark::State& state) {
 BENCHMARK(BM_Fade_Step_Render)
     ->Arg(static_cast<int>(Colour_Depth::True_Colour))
     ->Arg(static_cast<int>(Colour_Depth::Colours_256))
-    ->Arg(static_cast<int>(Colour_Depth::Colours_16));
+    ->Arg(static_cast<int>(Colour_Depth::Colours_16))
+    ->Arg(-1);
 
 // --- Programs on a pseudo-terminal ---------------------------------------------------
 
@@ -133,15 +136,18 @@ void Fade_Body() {
   Put_Screen_Image(Menu_Screen);
   Read_Palette(Saved_Palette);
   Console_Read_Key();
-  timespec start{}, end{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  rusage start{}, end{};
+  getrusage(RUSAGE_SELF, &start);
   for (int i = 0; i < Fade_Rounds; ++i) {
     Fade_Out(10);
     Fade_In(10);
   }
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-  std::ofstream(results_path) << (end.tv_sec - start.tv_sec) * 1'000'000'000LL +
-                                     (end.tv_nsec - start.tv_nsec);
+  getrusage(RUSAGE_SELF, &end);
+  auto ns = [](const timeval& a, const timeval& b) {
+    return (b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_usec - a.tv_usec) * 1000LL;
+  };
+  std::ofstream(results_path) << ns(start.ru_utime, end.ru_utime) << ' '
+                              << ns(start.ru_stime, end.ru_stime);
   Program_Halt(0);
 }
 
@@ -161,26 +167,35 @@ int Run_Body(void (*body)()) {
   return result.exit_code;
 }
 
+// Argument: 1 for palette mode (the terminal answers the colour query).
 void BM_Fade_Step_Program(benchmark::State& state) {
   std::string results =
       std::filesystem::temp_directory_path() / ("appgen-bench-" + std::to_string(getpid()));
   for (auto _ : state) {
-    Pty_Child child({Self_Path(), "--fade-body", results});
+    Pty_Options options;
+    options.answers_colour_query = state.range(0) != 0;
+    Pty_Child child({Self_Path(), "--fade-body", results}, options);
     child.Settle(300);
     long long before = child.Bytes();
     child.Type("g");
     child.Wait();
     child.Settle(100);
     std::ifstream in(results);
-    long long cpu_ns = 0;
-    in >> cpu_ns;
+    long long user_ns = 0, system_ns = 0;
+    in >> user_ns >> system_ns;
     const double steps = Fade_Rounds * 128.0;
-    state.counters["cpu_us_per_step"] = static_cast<double>(cpu_ns) / 1000.0 / steps;
+    state.counters["cpu_us_per_step"] = static_cast<double>(user_ns + system_ns) / 1000.0 / steps;
+    state.counters["user_us_per_step"] = static_cast<double>(user_ns) / 1000.0 / steps;
     state.counters["bytes_per_step"] = static_cast<double>(child.Bytes() - before) / steps;
   }
   std::filesystem::remove(results);
 }
-BENCHMARK(BM_Fade_Step_Program)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fade_Step_Program)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Idle_At_Key_Wait(benchmark::State& state) {
   for (auto _ : state) {
