@@ -147,7 +147,8 @@ void Fade_Body() {
     return (b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_usec - a.tv_usec) * 1000LL;
   };
   std::ofstream(results_path) << ns(start.ru_utime, end.ru_utime) << ' '
-                              << ns(start.ru_stime, end.ru_stime);
+                              << ns(start.ru_stime, end.ru_stime) << ' '
+                              << (end.ru_nvcsw - start.ru_nvcsw);
   Program_Halt(0);
 }
 
@@ -181,11 +182,12 @@ void BM_Fade_Step_Program(benchmark::State& state) {
     child.Wait();
     child.Settle(100);
     std::ifstream in(results);
-    long long user_ns = 0, system_ns = 0;
-    in >> user_ns >> system_ns;
+    long long user_ns = 0, system_ns = 0, sleeps = 0;
+    in >> user_ns >> system_ns >> sleeps;
     const double steps = Fade_Rounds * 128.0;
     state.counters["cpu_us_per_step"] = static_cast<double>(user_ns + system_ns) / 1000.0 / steps;
     state.counters["user_us_per_step"] = static_cast<double>(user_ns) / 1000.0 / steps;
+    state.counters["sleeps_per_step"] = static_cast<double>(sleeps) / steps;
     state.counters["bytes_per_step"] = static_cast<double>(child.Bytes() - before) / steps;
   }
   std::filesystem::remove(results);

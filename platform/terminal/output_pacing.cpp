@@ -15,6 +15,7 @@ bool Output_Pacing::Frame_Allowed(Nanoseconds now) {
 void Output_Pacing::Sending(std::string& frame, Nanoseconds now) {
   since_request_ += frame.size();
   if (!enabled_ || outstanding_ || since_request_ < Window) return;
+  if (!always_ && now >= congested_until_) return;
   frame += Request;
   outstanding_ = true;
   requested_at_ = now;

@@ -11,6 +11,11 @@
 //
 // A terminal that does not answer within a second is taken to have read
 // everything; after three such misses in a row no more requests are sent.
+//
+// The requests cost the program a wake-up for each answer, so they are sent
+// only where output can pile up: over ssh (the link's buffers are out of
+// sight), and for a while after the tty's own buffer was found full.
+
 #pragma once
 
 #include <optional>
@@ -28,6 +33,13 @@ class Output_Pacing {
   static constexpr int Misses_Before_Giving_Up = 3;
   static constexpr std::string_view Request = "\x1b[5n";
   static constexpr std::string_view Reply = "\x1b[0n";
+  // How long requests go on after the tty's buffer was last found full.
+  static constexpr Nanoseconds Congestion_Memory = Milliseconds(3000);
+
+  // Requests always (over ssh), or only after Congested.
+  void Set_Always(bool always) { always_ = always; }
+  // The tty did not take all the bytes at Now.
+  void Congested(Nanoseconds now) { congested_until_ = now + Congestion_Memory; }
 
   // Whether a frame may be sent at Now.
   bool Frame_Allowed(Nanoseconds now);
@@ -44,6 +56,8 @@ class Output_Pacing {
 
  private:
   bool enabled_ = true;
+  bool always_ = false;
+  Nanoseconds congested_until_ = -1;
   bool outstanding_ = false;
   Nanoseconds requested_at_ = 0;
   std::size_t since_request_ = 0;  // bytes sent since the last request

@@ -220,6 +220,29 @@ void Screen_Renderer::Render(const Frame& frame, std::string& out) {
 
 void Screen_Renderer::Render_Picture(const Frame& frame, std::string& out) {
   std::size_t start = out.size();
+  // In palette mode a cell's look depends on its character and attribute
+  // only: with the same cells (a fade step) only the palette can differ.
+  bool same_cells = options_.palette && !full_ && frame.cells == palette_cells_ &&
+                    frame.monochrome == palette_cells_monochrome_;
+  unsigned used = 0;  // palette mode: the entries the picture shows
+  if (same_cells) {
+    used = palette_used_;
+  } else {
+    used = Render_Cells(frame, out);
+    palette_cells_ = frame.cells;
+    palette_cells_monochrome_ = frame.monochrome;
+    palette_used_ = used;
+  }
+  Render_Cursor(frame, out);
+  if (options_.palette) {
+    // The entries go first, so no cell is ever shown in a stale colour.
+    std::string entries;
+    Render_Palette(frame, used, entries);
+    out.insert(start, entries);
+  }
+}
+
+unsigned Screen_Renderer::Render_Cells(const Frame& frame, std::string& out) {
   if (full_) {
     out += "\x1b[0m";
     if (clear_) out += "\x1b[H\x1b[2J";
@@ -231,7 +254,7 @@ void Screen_Renderer::Render_Picture(const Frame& frame, std::string& out) {
   std::array<std::uint32_t, 16> codes;
   for (int i = 0; i < 16; ++i) codes[i] = Colour_Code(frame, i);
   const bool colourless = options_.depth == Colour_Depth::Monochrome;
-  unsigned used = 0;  // palette mode: the entries the picture shows
+  unsigned used = 0;
 
   for (int row = 1 + row_offset_; row <= Frame::Rows; ++row) {
     const int line = row - row_offset_;  // the terminal's row
@@ -300,13 +323,7 @@ void Screen_Renderer::Render_Picture(const Frame& frame, std::string& out) {
   full_ = false;
   picture_shown_ = true;
   notice_shown_ = false;
-  Render_Cursor(frame, out);
-  if (options_.palette) {
-    // The entries go first, so no cell is ever shown in a stale colour.
-    std::string entries;
-    Render_Palette(frame, used, entries);
-    out.insert(start, entries);
-  }
+  return used;
 }
 
 void Screen_Renderer::Render_Palette(const Frame& frame, unsigned used, std::string& out) {

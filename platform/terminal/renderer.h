@@ -101,6 +101,8 @@ class Screen_Renderer {
   void Render_Notice(std::string& out);
   void Render_Cursor(const Frame& frame, std::string& out);
   void Render_Picture(const Frame& frame, std::string& out);
+  // The cells that changed; returns the palette entries the picture uses.
+  unsigned Render_Cells(const Frame& frame, std::string& out);
   void Render_Palette(const Frame& frame, unsigned used, std::string& out);
 
   Options options_;
@@ -125,6 +127,10 @@ class Screen_Renderer {
   static constexpr std::uint32_t Palette_Unknown = 0xFFFFFFFF;
   std::array<std::uint32_t, 16> palette_shown_{};
   bool palette_changed_ = false;  // some entry differs from the user's
+  // The cells last drawn in palette mode and the entries they use.
+  std::array<std::uint8_t, Frame::Columns * Frame::Rows * 2> palette_cells_{};
+  bool palette_cells_monochrome_ = false;
+  unsigned palette_used_ = 0;
   // For Leave: the program's cursor in the last frame shown.
   bool last_cursor_visible_ = false;
   int last_cursor_column_ = 1, last_cursor_row_ = 1;

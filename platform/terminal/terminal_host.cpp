@@ -32,6 +32,7 @@ constexpr std::string_view Modes_Off =
 // stays under a display frame, so a frame goes out at most that early.
 constexpr Nanoseconds Sleep_Threshold = Milliseconds(10);
 constexpr Nanoseconds Poll_Interval = Milliseconds(1);
+constexpr Nanoseconds Clock_Check_Step = Milliseconds(1) / 5;
 constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 // How long start-up waits for the answers to the palette query.
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
@@ -223,6 +224,7 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   pending_continue = 0;
   pending_resize = 0;
   Install_Handlers();
+  pacing_.Set_Always(std::getenv("SSH_TTY") != nullptr || std::getenv("SSH_CONNECTION") != nullptr);
   Take_Over();
   Choose_Palette();
   // Room for the picture at the top-left: the screen's content scrolls up
@@ -411,6 +413,7 @@ void Terminal_Host::Send_Waiting_Frame() {
   renderer_.Render(last_frame_, out);
   pacing_.Sending(out, Now());
   Write(out);
+  if (!queue_.Flush()) pacing_.Congested(Now());
   Update_Emergency_Restore();
 }
 
@@ -589,7 +592,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
                      {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
     int r = poll(fds, 3, Poll_Timeout(timeout));
     last_poll_ = Now();
-    if (r > 0 && fds[2].revents != 0) queue_.Flush();
+    if (r > 0 && fds[2].revents != 0 && !queue_.Flush()) pacing_.Congested(Now());
     if (r > 0) {
       if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -613,6 +616,11 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
 }
 
 void Terminal_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
+  // The PC asks after every emulated step, hundreds of times a display frame
+  // while the program polls the status port: the clock is looked at again
+  // only once the emulated time has moved on by Clock_Check_Step.
+  if (time >= checked_time_ && time - checked_time_ < Clock_Check_Step) return;
+  checked_time_ = time;
   Check_Signals();
   Nanoseconds now = Now();
   if (time - now > Sleep_Threshold) {

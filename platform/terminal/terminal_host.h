@@ -114,6 +114,7 @@ class Terminal_Host final : public Host {
   bool eof_ = false;
   int ending_signal_ = 0;
   Nanoseconds last_poll_ = 0;
+  Nanoseconds checked_time_ = 0;  // the emulated time Sleep_Until last looked at the clock for
   bool rung_once_ = false;
   Nanoseconds last_bell_ = 0;
   // Decoded input; the events from Next_Event on are not handed over yet.

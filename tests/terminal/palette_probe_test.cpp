@@ -70,6 +70,7 @@ TEST(PaletteProbe, ChoiceFromTheEnvironment) {
 
 TEST(OutputPacing, BigFramesWaitForTheTerminalsAnswer) {
   Output_Pacing pacing;
+  pacing.Set_Always(true);
   Nanoseconds now = 0;
   std::string frame(3000, 'x');
   ASSERT_TRUE(pacing.Frame_Allowed(now));
@@ -100,6 +101,7 @@ TEST(OutputPacing, BigFramesWaitForTheTerminalsAnswer) {
 
 TEST(OutputPacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
   Output_Pacing pacing;
+  pacing.Set_Always(true);
   Nanoseconds now = 0;
   for (int miss = 0; miss < Output_Pacing::Misses_Before_Giving_Up; ++miss) {
     std::string frame(2000, 'x');
@@ -116,6 +118,24 @@ TEST(OutputPacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
   pacing.Sending(frame, now);
   EXPECT_FALSE(frame.ends_with(Output_Pacing::Request));
   EXPECT_TRUE(pacing.Frame_Allowed(now));
+}
+
+// Away from ssh the terminal is asked only while the tty's buffer has lately
+// been found full.
+TEST(OutputPacing, LocallyOnlyAfterTheTtyWasFull) {
+  Output_Pacing pacing;
+  std::string frame(5000, 'x');
+  pacing.Sending(frame, 0);
+  EXPECT_FALSE(frame.ends_with(Output_Pacing::Request));
+  pacing.Congested(Milliseconds(10));
+  frame.assign(5000, 'x');
+  pacing.Sending(frame, Milliseconds(20));
+  EXPECT_TRUE(frame.ends_with(Output_Pacing::Request));
+  pacing.Input(Output_Pacing::Reply);
+  Nanoseconds later = Milliseconds(10) + Output_Pacing::Congestion_Memory;
+  frame.assign(5000, 'x');
+  pacing.Sending(frame, later);
+  EXPECT_FALSE(frame.ends_with(Output_Pacing::Request));
 }
 
 }  // namespace

@@ -214,6 +214,10 @@ TEST(Renderer, PaletteModeFadesShowTheColoursOfTrueColour) {
       }
     }
     EXPECT_LE(biggest, 300u);
+    // After steps of the palette alone, a change of the cells shows.
+    Put(step, 1, 12, "new", 0x1C);
+    palette.Show(step);
+    Expect_Shows(palette.vt, step);
     std::string out;
     palette.renderer.Leave(out);
     palette.vt.Apply(out);
