@@ -1,5 +1,7 @@
 #include "platform/terminal/output_pacing.h"
 
+#include <algorithm>
+
 namespace appgen {
 
 bool Output_Pacing::Frame_Allowed(Nanoseconds now) {
@@ -9,7 +11,10 @@ bool Output_Pacing::Frame_Allowed(Nanoseconds now) {
     if (++misses_ >= Misses_Before_Giving_Up) enabled_ = false;
     return true;
   }
-  return since_request_ < Window;
+  if (since_request_ < Window) return true;
+  // A frame waits for the terminal: it is still slow, keep asking.
+  congested_until_ = std::max(congested_until_, now + Congestion_Memory);
+  return false;
 }
 
 void Output_Pacing::Sending(std::string& frame, Nanoseconds now) {

@@ -14,7 +14,8 @@
 //
 // The requests cost the program a wake-up for each answer, so they are sent
 // only where output can pile up: over ssh (the link's buffers are out of
-// sight), and for a while after the tty's own buffer was found full.
+// sight), and for a while after the tty's own buffer was found full or a
+// frame had to wait for an answer.
 
 #pragma once
 
