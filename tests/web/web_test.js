@@ -369,8 +369,20 @@ async function main() {
       const shown = await page.evaluate(() => [document.body.dataset.exitStatus,
         document.getElementById('error-line').textContent, document.getElementById('error-reason').textContent,
         document.getElementById('download').hidden]);
-      assert.deepStrictEqual(shown, ['5', fx.directory_error_line,
-                                     'appgen: cannot create xx-halv.app: Is a directory', true]);
+      const expected = ['5', fx.directory_error_line, 'appgen: cannot create xx-halv.app: Is a directory', true];
+      assert.deepStrictEqual(shown, expected);
+      // Start again: the program runs afresh in the page, and meets the same directory.
+      await page.evaluate(() => {
+        window.endings = 0;
+        const ended = Module.appgen.ended;
+        Module.appgen.ended = (...how) => { ++window.endings; ended(...how); };
+      });
+      await page.click('#restart');
+      await page.waitForFunction(() => window.endings === 1 && document.body.dataset.state === 'ended',
+                                 null, { timeout: Step_Timeout });
+      assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.exitStatus,
+        document.getElementById('error-line').textContent, document.getElementById('error-reason').textContent,
+        document.getElementById('download').hidden]), expected);
     }),
   ]));
   await browser.close();
