@@ -6,7 +6,7 @@
 #    the last thing it sends when it ends (here by SIGTERM);
 # 3. the menu looks the same, pixel for pixel, in palette mode and in 24-bit
 #    colour.
-# Needs xterm, xvfb, x11-apps (xwd), fonts-dejavu-core and python3; takes a minute.
+# Needs xterm, xvfb, x11-apps (xwd), xfonts-base and python3; takes a minute.
 set -eu
 appgen=$(realpath "${1:-build/appgen}")
 work=$(mktemp -d)
@@ -16,7 +16,10 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 sleep 1
 export DISPLAY="$display"
-term() { xterm -geometry 100x30+0+0 -fa 'DejaVu Sans Mono' -fs 10 -e "$@"; }
+# A bitmap font (xfonts-base): a scalable font's block glyphs can reach a
+# pixel into the next cell, and what stays of that depends on the order in
+# which xterm repaints runs, which differs after a palette change.
+term() { xterm -geometry 100x30+0+0 -fn 9x15 -e "$@"; }
 
 cat >"$work/probe.sh" <<PROBE
 #!/bin/sh
