@@ -17,6 +17,12 @@ bool Output_Pacing::Frame_Allowed(Nanoseconds now) {
   return false;
 }
 
+bool Output_Pacing::Fits(std::size_t bytes, Nanoseconds now) {
+  if (!outstanding_ || since_request_ + bytes <= Window) return true;
+  congested_until_ = std::max(congested_until_, now + Congestion_Memory);
+  return false;
+}
+
 void Output_Pacing::Sending(std::string& frame, Nanoseconds now) {
   since_request_ += frame.size();
   if (!enabled_ || outstanding_ || since_request_ < Window) return;

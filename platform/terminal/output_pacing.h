@@ -42,8 +42,11 @@ class Output_Pacing {
   // The tty did not take all the bytes at Now.
   void Congested(Nanoseconds now) { congested_until_ = now + Congestion_Memory; }
 
-  // Whether a frame may be sent at Now.
+  // Whether a frame may be sent at Now (while an answer is awaited, one
+  // that Fits).
   bool Frame_Allowed(Nanoseconds now);
+  // Whether a frame of Bytes fits in what is left of the window at Now.
+  bool Fits(std::size_t bytes, Nanoseconds now);
   // A frame's bytes, about to be sent at Now: a status request is appended
   // to them when one is due.
   void Sending(std::string& frame, Nanoseconds now);

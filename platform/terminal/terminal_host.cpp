@@ -261,7 +261,7 @@ void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   // The last picture stays: the newest frame first, if it still waits.
   if (frame_waiting_) {
     queue_.Drain();
-    Send_Waiting_Frame();
+    Send_Waiting_Frame(true);
   }
   // The request for the cursor position (see Drain_Reports) goes before the
   // rest, so that the palette's reset is the last thing sent.
@@ -392,29 +392,44 @@ void Terminal_Host::Present(const Frame& frame) {
   last_frame_ = frame;
   has_frame_ = true;
   if (!active_) return;
-  if (!Frame_Allowed()) {
-    // The terminal has not taken the last frame yet: this one waits, in
-    // place of any that waited before it.
-    if (frame_waiting_) ++frames_skipped_;
-    frame_waiting_ = true;
-    return;
-  }
-  Send_Waiting_Frame();
+  // Unless the terminal takes it now, this frame waits, in place of any
+  // that waited before it.
+  bool replaced = frame_waiting_;
+  frame_too_big_ = false;
+  if (Frame_Allowed() && Send_Waiting_Frame()) return;
+  if (replaced) ++frames_skipped_;
+  frame_waiting_ = true;
 }
 
 bool Terminal_Host::Frame_Allowed() {
   return queue_.Ready() && pacing_.Frame_Allowed(Now());
 }
 
-void Terminal_Host::Send_Waiting_Frame() {
-  frame_waiting_ = false;
+bool Terminal_Host::Send_Waiting_Frame(bool force) {
   std::string out;
   out.reserve(4096);
-  renderer_.Render(last_frame_, out);
+  if (!force && pacing_.Awaiting_Reply()) {
+    // Before the terminal's answer only a small frame (a typed character)
+    // goes out; a big one waits for it, so at most one whole-screen frame is
+    // ever on its way to a slow terminal ahead of the newest picture.
+    Screen_Renderer trial = renderer_;
+    trial.Render(last_frame_, out);
+    if (!pacing_.Fits(out.size(), Now())) {
+      frame_too_big_ = true;
+      frame_waiting_ = true;
+      return false;
+    }
+    renderer_ = trial;
+  } else {
+    renderer_.Render(last_frame_, out);
+  }
+  frame_waiting_ = false;
+  frame_too_big_ = false;
   pacing_.Sending(out, Now());
   Write(out);
   if (!queue_.Flush()) pacing_.Congested(Now());
   Update_Emergency_Restore();
+  return true;
 }
 
 void Terminal_Host::Tone(unsigned hz) {
@@ -585,8 +600,9 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
       if (timeout < 0 || wait < timeout) timeout = wait;
     }
-    // While output waits, the terminal's taking more is an event too.
-    int out_fd = frame_waiting_ ? queue_.Fd() : queue_.Poll_Fd();
+    // While output waits, the terminal's taking more is an event too; a
+    // frame held for the terminal's answer waits for input, not for room.
+    int out_fd = frame_waiting_ && !pacing_.Awaiting_Reply() ? queue_.Fd() : queue_.Poll_Fd();
     pollfd fds[3] = {{wake_read, POLLIN, 0},
                      {eof_ ? -1 : tty_in, POLLIN, 0},
                      {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
@@ -607,7 +623,9 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       }
     }
     // The terminal took the output, answered, or kept no answer long enough.
-    if (frame_waiting_ && active_ && Frame_Allowed()) Send_Waiting_Frame();
+    if (frame_waiting_ && active_ && Frame_Allowed() &&
+        !(frame_too_big_ && pacing_.Awaiting_Reply()))
+      Send_Waiting_Frame();
     if (!until_input && last_poll_ >= until) {
       Check_Signals();
       return Deliver(sink) || delivered;

@@ -32,10 +32,10 @@
 
 #include "platform/host.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/output_pacing.h"
 #include "platform/terminal/output_queue.h"
 #include "platform/terminal/palette_probe.h"
-#include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/renderer.h"
 
 namespace appgen {
@@ -101,7 +101,10 @@ class Terminal_Host final : public Host {
   void Drain_Reports();
   void Choose_Palette();
   bool Ask_For_Palette();
-  void Send_Waiting_Frame();
+  // Renders the newest frame and sends it; while the terminal's answer is
+  // awaited, only if it fits in the pacing window (else it keeps waiting and
+  // false is returned), unless Force.
+  bool Send_Waiting_Frame(bool force = false);
   bool Frame_Allowed();
 
   Terminal_Options options_;
@@ -123,6 +126,8 @@ class Terminal_Host final : public Host {
   Frame last_frame_{};
   bool has_frame_ = false;
   bool frame_waiting_ = false;  // last_frame_ is newer than what was sent
+  // The waiting frame was too big to go out before the terminal's answer.
+  bool frame_too_big_ = false;
   long frames_skipped_ = 0;
   Mouse_Tracker mouse_;
 };

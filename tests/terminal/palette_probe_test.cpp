@@ -76,8 +76,11 @@ TEST(OutputPacing, BigFramesWaitForTheTerminalsAnswer) {
   ASSERT_TRUE(pacing.Frame_Allowed(now));
   pacing.Sending(frame, now);
   EXPECT_TRUE(frame.ends_with(Output_Pacing::Request));
-  // The answer is outstanding: small frames still go, a kilobyte of them.
+  // The answer is outstanding: a big frame does not fit, small frames still
+  // go, a kilobyte of them.
   now += Milliseconds(14);
+  EXPECT_FALSE(pacing.Fits(Output_Pacing::Window + 1, now));
+  EXPECT_TRUE(pacing.Fits(Output_Pacing::Window, now));
   std::string typed = "o";
   for (int i = 0; i < 1024; ++i) {
     ASSERT_TRUE(pacing.Frame_Allowed(now)) << i;
@@ -86,6 +89,7 @@ TEST(OutputPacing, BigFramesWaitForTheTerminalsAnswer) {
     EXPECT_EQ(typed, "o");
   }
   EXPECT_FALSE(pacing.Frame_Allowed(now));
+  EXPECT_FALSE(pacing.Fits(1, now));
   ASSERT_TRUE(pacing.Deadline());
   EXPECT_EQ(*pacing.Deadline(), Output_Pacing::Reply_Timeout);
   // The answer, split across two reads, among keys.
@@ -93,6 +97,7 @@ TEST(OutputPacing, BigFramesWaitForTheTerminalsAnswer) {
   EXPECT_FALSE(pacing.Frame_Allowed(now));
   pacing.Input("0nb");
   EXPECT_TRUE(pacing.Frame_Allowed(now));
+  EXPECT_TRUE(pacing.Fits(frame.size(), now));
   EXPECT_FALSE(pacing.Deadline());
   // The key decoder drops the answer.
   EXPECT_EQ(Decode_Input(Output_Pacing::Reply, Terminal_Family::Xterm, false).status,
