@@ -44,6 +44,11 @@ class Slow_Terminal {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
+        if (answering_ && withheld_ > 0) {
+          std::string answers;
+          for (; withheld_ > 0; --withheld_) answers += "\x1b[0n";
+          if (write(master_, answers.data(), answers.size()) < 0) break;
+        }
         pollfd fd{master_, POLLIN, 0};
         if (poll(&fd, 1, 10) <= 0) continue;
         ssize_t n = read(master_, buffer, sizeof buffer);
@@ -52,7 +57,9 @@ class Slow_Terminal {
         int statuses = model_.status_requests, attributes = model_.attribute_requests;
         model_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         std::string answer;
-        for (int i = statuses; i < model_.status_requests; ++i) answer += "\x1b[0n";
+        withheld_ += model_.status_requests - statuses;
+        if (answering_)
+          for (; withheld_ > 0; --withheld_) answer += "\x1b[0n";
         for (int i = attributes; i < model_.attribute_requests; ++i) answer += "\x1b[?1;2c";
         if (!answer.empty() && write(master_, answer.data(), answer.size()) < 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // about 400 KB/s
@@ -64,6 +71,9 @@ class Slow_Terminal {
     thread_.join();
   }
   void Read(bool on) { reading_ = on; }
+  // Whether status requests are answered; those withheld are answered once
+  // it is set again.
+  void Answer(bool on) { answering_ = on; }
   Vt_Model Screen() {
     std::lock_guard<std::mutex> lock(mutex_);
     return model_;
@@ -71,7 +81,8 @@ class Slow_Terminal {
 
  private:
   int master_;
-  std::atomic<bool> reading_{false}, stop_{false};
+  std::atomic<bool> reading_{false}, stop_{false}, answering_{true};
+  int withheld_ = 0;
   std::mutex mutex_;
   Vt_Model model_{100, 30};
   std::thread thread_;
@@ -120,6 +131,69 @@ TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack)
     Vt_Model screen = terminal.Screen();
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
     EXPECT_GE(screen.status_requests, 1);
+    host.Restore();
+  }
+  close(master);
+  close(slave);
+}
+
+// Whole screens in new letters and colours.
+Frame Whole_Screen(int i) {
+  Frame f = Power_On_Frame();
+  for (int cell = 0; cell < Frame::Columns * Frame::Rows; ++cell) {
+    f.cells[cell * 2] = static_cast<std::uint8_t>('A' + (i + cell) % 26);
+    f.cells[cell * 2 + 1] = static_cast<std::uint8_t>(1 + (i + cell) % 127);
+  }
+  return f;
+}
+
+TEST(TerminalOutput, OnlyOneWholeScreenIsOnItsWayBeforeTheTerminalAnswers) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  {
+    Slow_Terminal terminal(master);
+    terminal.Read(true);
+    terminal.Answer(false);
+    Terminal_Options options;
+    options.input_fd = options.output_fd = slave;
+    options.mouse = false;
+    // Over ssh the terminal is asked how far it got after every kilobyte.
+    setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);
+    Terminal_Host host(options);
+    unsetenv("SSH_CONNECTION");
+    Null_Sink sink;
+    Frame first = Whole_Screen(0);
+    host.Present(first);
+    ASSERT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(5), sink);
+      return Shows(terminal.Screen(), first);
+    }));
+    // The terminal has read it but not answered yet (an ssh link would still
+    // hold it): the next whole screen waits for the answer; a typed character
+    // does not.
+    host.Present(Whole_Screen(1));
+    Frame typed = first;
+    typed.cells[Frame::Offset(40, 12)] = '!';
+    host.Present(typed);
+    Frame last = Whole_Screen(2);
+    host.Present(last);
+    EXPECT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), typed);
+    }));
+    host.Sleep_Until(host.Now() + Milliseconds(100), sink);
+    EXPECT_TRUE(Shows(terminal.Screen(), typed));
+    EXPECT_EQ(terminal.Screen().status_requests, 1);
+    // The answer: the newest picture goes out.
+    terminal.Answer(true);
+    host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+    EXPECT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), last);
+    }));
     host.Restore();
   }
   close(master);
