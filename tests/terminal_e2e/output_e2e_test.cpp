@@ -95,6 +95,16 @@ bool Shows(const Vt_Model& vt, const Frame& f) {
   return true;
 }
 
+// Whole screens in new letters and colours.
+Frame Whole_Screen(int i) {
+  Frame f = Power_On_Frame();
+  for (int cell = 0; cell < Frame::Columns * Frame::Rows; ++cell) {
+    f.cells[cell * 2] = static_cast<std::uint8_t>('A' + (i + cell) % 26);
+    f.cells[cell * 2 + 1] = static_cast<std::uint8_t>(1 + (i + cell) % 127);
+  }
+  return f;
+}
+
 TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack) {
   int master = -1, slave = -1;
   winsize size{};
@@ -111,13 +121,10 @@ TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack)
     // Whole screens in new letters and colours, tens of kilobytes each,
     // while the terminal reads nothing: the first fills the tty's buffer,
     // the others are skipped, and none holds the program back.
-    Frame f = Power_On_Frame();
+    Frame f;
     const int frames = 100;
     for (int i = 0; i < frames; ++i) {
-      for (int cell = 0; cell < Frame::Columns * Frame::Rows; ++cell) {
-        f.cells[cell * 2] = static_cast<std::uint8_t>('A' + (i + cell) % 26);
-        f.cells[cell * 2 + 1] = static_cast<std::uint8_t>(1 + (i + cell) % 127);
-      }
+      f = Whole_Screen(i);
       host.Present(f);
     }
     EXPECT_EQ(host.Frames_Skipped(), frames - 2);
@@ -135,16 +142,6 @@ TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack)
   }
   close(master);
   close(slave);
-}
-
-// Whole screens in new letters and colours.
-Frame Whole_Screen(int i) {
-  Frame f = Power_On_Frame();
-  for (int cell = 0; cell < Frame::Columns * Frame::Rows; ++cell) {
-    f.cells[cell * 2] = static_cast<std::uint8_t>('A' + (i + cell) % 26);
-    f.cells[cell * 2 + 1] = static_cast<std::uint8_t>(1 + (i + cell) % 127);
-  }
-  return f;
 }
 
 TEST(TerminalOutput, OnlyOneWholeScreenIsOnItsWayBeforeTheTerminalAnswers) {
