@@ -242,16 +242,16 @@ class Vt_Model {
       return next;
     }
     std::stringstream fields(body.substr(2));
-    for (std::string entry, spec;
-         std::getline(fields, entry, ';') && std::getline(fields, spec, ';');) {
+    for (std::string entry, colour;
+         std::getline(fields, entry, ';') && std::getline(fields, colour, ';');) {
       int n = std::stoi(entry);
-      if (n < 0 || n > 15 || spec.size() != 12 || spec.rfind("rgb:", 0) != 0) {
+      if (n < 0 || n > 15 || colour.size() != 12 || colour.rfind("rgb:", 0) != 0) {
         errors.push_back("bad OSC 4 " + body);
         return next;
       }
-      palette[n] = "rgb:" + std::to_string(hex(spec[4]) * 16 + hex(spec[5])) + "," +
-                   std::to_string(hex(spec[7]) * 16 + hex(spec[8])) + "," +
-                   std::to_string(hex(spec[10]) * 16 + hex(spec[11]));
+      palette[n] = "rgb:" + std::to_string(hex(colour[4]) * 16 + hex(colour[5])) + "," +
+                   std::to_string(hex(colour[7]) * 16 + hex(colour[8])) + "," +
+                   std::to_string(hex(colour[10]) * 16 + hex(colour[11]));
     }
     return next;
   }

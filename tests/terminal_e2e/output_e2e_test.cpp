@@ -105,17 +105,33 @@ Frame Whole_Screen(int i) {
   return f;
 }
 
-TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack) {
+// A 100x30 pty for a host under test; the terminal's side reads the master.
+struct Test_Pty {
   int master = -1, slave = -1;
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  {
-    Slow_Terminal terminal(master);
+  Test_Pty() {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) master = slave = -1;
+  }
+  ~Test_Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  Terminal_Options Host_Options() const {
     Terminal_Options options;
     options.input_fd = options.output_fd = slave;
     options.mouse = false;
+    return options;
+  }
+};
+
+TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack) {
+  Test_Pty pty;
+  ASSERT_GE(pty.master, 0);
+  {
+    Slow_Terminal terminal(pty.master);
+    Terminal_Options options = pty.Host_Options();
     Terminal_Host host(options);
     Null_Sink sink;
     // Whole screens in new letters and colours, tens of kilobytes each,
@@ -140,23 +156,16 @@ TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack)
     EXPECT_GE(screen.status_requests, 1);
     host.Restore();
   }
-  close(master);
-  close(slave);
 }
 
 TEST(TerminalOutput, OnlyOneWholeScreenIsOnItsWayBeforeTheTerminalAnswers) {
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  Test_Pty pty;
+  ASSERT_GE(pty.master, 0);
   {
-    Slow_Terminal terminal(master);
+    Slow_Terminal terminal(pty.master);
     terminal.Read(true);
     terminal.Answer(false);
-    Terminal_Options options;
-    options.input_fd = options.output_fd = slave;
-    options.mouse = false;
+    Terminal_Options options = pty.Host_Options();
     // Over ssh the terminal is asked how far it got after every kilobyte.
     setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);
     Terminal_Host host(options);
@@ -193,8 +202,6 @@ TEST(TerminalOutput, OnlyOneWholeScreenIsOnItsWayBeforeTheTerminalAnswers) {
     }));
     host.Restore();
   }
-  close(master);
-  close(slave);
 }
 
 // The scripted body (see scripted_body.cpp) on a pty with APPGEN_PALETTE=1,
