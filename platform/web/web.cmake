@@ -2,8 +2,6 @@
 # Debian's emscripten (make web). The program's modules are the same as for
 # the terminal; only the host and the entry point differ.
 file(GLOB APPGEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-# The code page table is the terminal's, a pure table.
-list(APPEND APPGEN_WEB_SOURCES ${CMAKE_SOURCE_DIR}/platform/terminal/cp437.cpp)
 add_executable(appgen_web ${APPGEN_WEB_SOURCES})
 target_link_libraries(appgen_web PRIVATE appgen_core)
 set_target_properties(appgen_web PROPERTIES OUTPUT_NAME appgen SUFFIX .html)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 // The page's side of the seam (page.js keeps Module.appgen).
 EM_JS(int, appgen_js_take_event, (int* event), {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "terminal/vt_model.h"
 
 namespace appgen {

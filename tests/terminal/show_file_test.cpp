@@ -16,7 +16,7 @@
 #include <png.h>
 #endif
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "support/expected_file.h"
 #include "terminal/vt_model.h"
 

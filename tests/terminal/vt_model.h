@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace appgen::test {
 

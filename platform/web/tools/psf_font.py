@@ -4,7 +4,7 @@ from a PSF console font of Debian's console-setup-linux package (public
 domain) through the font's own Unicode table.
 
 usage: psf_font.py CP437_SOURCE OUT.cpp FONT.psf.gz...
-CP437_SOURCE is platform/terminal/cp437.cpp, whose glyph rows say which
+CP437_SOURCE is platform/cp437.cpp, whose glyph rows say which
 Unicode character each of the 256 codes shows. A glyph comes from the first
 font that has it (the VGA16 fonts of the package share one design, but none
 holds all 256 characters).

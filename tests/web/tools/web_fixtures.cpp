@@ -19,7 +19,7 @@
 #include "forms/answers.h"
 #include "platform/headless_host.h"
 #include "platform/runtime.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/renderer.h"
 #include "platform/web/vga_font.h"
 #include "shell/appgen.h"
