@@ -125,6 +125,25 @@ TEST(Images, LogoIsSharedAndLeavesABlankTitleSlot) {
   for (std::uint8_t attr : {0x05, 0x5D, 0x58, 0x08, 0x18}) EXPECT_TRUE(attrs.count(attr)) << attr;
 }
 
+// Magenta tones at the top, blue among them as a highlight; the grey and blue
+// tones, with the light grey patches, towards the bottom.
+TEST(Images, LogoShadesFromMagentaAtTheTopToGreyAndBlue) {
+  auto tones = [](int first_row, int last_row) {
+    std::set<int> attrs;
+    for (int row = first_row; row <= last_row; ++row)
+      for (int column = 1; column <= 80; ++column) {
+        const Cell cell = At(Menu_Screen, column, row);
+        if (cell.ch != ' ' && !In_Title_Slot(column, row) && !Is_Frame(column, row))
+          attrs.insert(cell.attr);
+      }
+    return attrs;
+  };
+  const std::set<int> top = tones(1, 8), bottom = tones(9, 16);
+  for (int attr : {0x05, 0x5D, 0x7D, 0x0D, 0x01}) EXPECT_TRUE(top.count(attr)) << std::hex << attr;
+  for (int attr : {0x58, 0x50, 0x08, 0x18, 0x78})
+    EXPECT_TRUE(bottom.count(attr)) << std::hex << attr;
+}
+
 TEST(Images, ClosingScreenRepeatsTheLogoWithoutTheFrame) {
   for (int row = 1; row <= 17; ++row)
     for (int column = 1; column <= 80; ++column) {
