@@ -47,6 +47,8 @@ void Write_Section(Text_File& file, const Section_Layout& layout, const Answers&
     Text_Write(file, "\x1B[0m");
     Text_Write_Line(file);
   }
+  // The section is in the file only if the file is still under its name.
+  Text_Check_Name(file);
 }
 
 }  // namespace appgen

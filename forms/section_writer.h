@@ -32,7 +32,8 @@ CountedString Frame_Line(std::span<const char* const> texts, int index);
 // The frame's last line: DB, 77 × DC, DB.
 CountedString Frame_Bottom();
 
-// Appends a section to File, with the I/O check after every write.
+// Appends a section to File, with the I/O check after every write, then makes
+// sure the file is still under its name (Text_Check_Name).
 void Write_Section(Text_File& file, const Section_Layout& layout, const Answers& answers);
 
 }  // namespace appgen

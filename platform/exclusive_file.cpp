@@ -64,21 +64,35 @@ std::string Exclusive_Open::Reason() const {
       return "Is a device";
     case Refusal::Not_Regular:
       return "Is not a regular file";
+    case Refusal::Other_Links:
+      return Other_Links_Reason;
     case Refusal::In_Use:
-      return "Is in use by another appgen";
+      // Who holds an advisory lock cannot be told: most likely another
+      // appgen in this directory, but any program may take one.
+      return "Is locked by another program (another appgen?)";
   }
   return "";
 }
 
-Exclusive_Open Open_Exclusive(const std::string& name) {
+Exclusive_Open Open_Exclusive(const std::string& name, bool must_create) {
   // Anything but a regular file is refused before it is opened: opening a
   // device can act on it, and opening a FIFO would wait for a reader.
-  if (Refusal kind = Kind_Of(name); kind != Refusal::None) return Refused(kind);
+  if (!must_create)
+    if (Refusal kind = Kind_Of(name); kind != Refusal::None) return Refused(kind);
 
   // Whatever appears between the look and the open is caught here: no link
-  // is followed, nothing blocks, no terminal becomes ours.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  0666);
+  // is followed, nothing blocks, no terminal becomes ours. A new file is
+  // made apart from opening an existing one, to know which it was.
+  constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool created = false;
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    fd = ::open(name.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd >= 0 || errno != EEXIST || must_create) break;
+    fd = ::open(name.c_str(), Flags);
+    if (fd < 0 && errno != ENOENT) break;  // ENOENT: removed in between, made again
+  }
   if (fd < 0) {
     int error = errno;
     if (error == ELOOP || error == ENXIO || error == EISDIR || error == EWOULDBLOCK) {
@@ -89,6 +103,7 @@ Exclusive_Open Open_Exclusive(const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Close_And_Refuse(fd, Refusal::System_Error, errno);
   if (Refusal kind = Kind_Of(st.st_mode); kind != Refusal::None) return Close_And_Refuse(fd, kind);
+  if (st.st_nlink > 1) return Close_And_Refuse(fd, Refusal::Other_Links);
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
@@ -101,6 +116,7 @@ Exclusive_Open Open_Exclusive(const std::string& name) {
   }
   Exclusive_Open result;
   result.descriptor = fd;
+  result.created = created;
   return result;
 }
 
@@ -108,7 +124,8 @@ bool Names_Same_File(int descriptor, const std::string& name) {
   struct stat held {
   }, named{};
   if (::fstat(descriptor, &held) != 0 || ::lstat(name.c_str(), &named) != 0) return false;
-  return S_ISREG(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return S_ISREG(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+         held.st_nlink > 0;
 }
 
 }  // namespace appgen

@@ -14,8 +14,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/exclusive_file.h"
-
 namespace appgen {
 
 namespace {
@@ -93,7 +91,6 @@ struct Run_State {
   int cursor_column = 1, cursor_row = 1;
   std::uint8_t text_attr = 0x07;
   int pending_scan = -1;  // second half of an extended key
-  std::set<int> open_descriptors;
 };
 
 Run_State* state = nullptr;
@@ -169,112 +166,6 @@ void Await_Input(const std::source_location& site) {
   if (!Machine().Wait_For_Input())
     Run_Time_Fail(Io_Error::Read_Error, "cannot read the keyboard: the terminal's input has ended",
                   site);
-}
-
-int Open_Error_Code(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return Io_Error::Path_Not_Found;
-    case EMFILE:
-    case ENFILE:
-      return Io_Error::Too_Many_Open_Files;
-    case EROFS:
-      return Io_Error::Write_Protected;
-    case ENOSPC:
-    case EDQUOT:
-      return Io_Error::Write_Error;
-    default:
-      return Io_Error::Access_Denied;  // EACCES, EPERM, ETXTBSY, ...
-  }
-}
-
-int Write_Error_Code(int error) {
-  switch (error) {
-    case EROFS:
-      return Io_Error::Write_Protected;
-    case EACCES:
-    case EPERM:
-    case EBADF:
-      return Io_Error::Access_Denied;
-    default:
-      return Io_Error::Write_Error;  // ENOSPC, EDQUOT, EFBIG, EIO, ...
-  }
-}
-
-// A call interrupted by a signal: the program ends as that signal ends it
-// anywhere else (the host decides); otherwise the call is made again.
-void After_Interruption() {
-  Machine().host().Check_Interrupted();
-}
-
-[[noreturn]] void File_Fail(int code, const char* doing, const Text_File& file, int error,
-                            const std::source_location& site) {
-  Run_Time_Fail(code, std::string(doing) + " " + file.name + ": " + std::strerror(error), site);
-}
-
-void Forget_Descriptor(Text_File& file) {
-  State().open_descriptors.erase(file.descriptor);
-  file.descriptor = -1;
-}
-
-// Empties the open file and puts the position at its start.
-void Truncate_Open_File(Text_File& file, const std::source_location& site) {
-  while (::ftruncate(file.descriptor, 0) != 0) {
-    if (errno != EINTR) File_Fail(Write_Error_Code(errno), "cannot create", file, errno, site);
-    After_Interruption();
-  }
-}
-
-void Open_For_Writing(Text_File& file, bool truncate, const std::source_location& site) {
-  if (file.descriptor >= 0 && Names_Same_File(file.descriptor, file.name)) {
-    // Still the file under the name: it stays open, and locked.
-    if (truncate) Truncate_Open_File(file, site);
-    if (::lseek(file.descriptor, 0, SEEK_SET) < 0)
-      File_Fail(Io_Error::Access_Denied, "cannot create", file, errno, site);
-    return;
-  }
-  Exclusive_Open opened;
-  for (;;) {
-    opened = Open_Exclusive(file.name);
-    if (opened.refusal != Exclusive_Open::Refusal::System_Error || opened.error != EINTR) break;
-    After_Interruption();
-  }
-  if (!opened.Opened()) {
-    int code = opened.refusal == Exclusive_Open::Refusal::System_Error
-                   ? Open_Error_Code(opened.error)
-                   : Io_Error::Access_Denied;
-    Run_Time_Fail(code, "cannot create " + file.name + ": " + opened.Reason(), site);
-  }
-  // The name led elsewhere (the file was removed or replaced): the file
-  // under the name now takes the old one's place.
-  if (file.descriptor >= 0) {
-    ::close(file.descriptor);
-    Forget_Descriptor(file);
-  }
-  file.descriptor = opened.descriptor;
-  State().open_descriptors.insert(file.descriptor);
-  if (truncate) Truncate_Open_File(file, site);
-}
-
-void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count,
-                 const std::source_location& site) {
-  if (file.descriptor < 0)
-    Run_Time_Fail(Io_Error::File_Not_Open, "cannot write " + file.name + ": it is not open", site);
-  while (count > 0) {
-    ssize_t written = ::write(file.descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) {
-      After_Interruption();
-      continue;
-    }
-    if (written <= 0) {
-      int error = written < 0 ? errno : ENOSPC;
-      File_Fail(Write_Error_Code(error), "cannot write", file, error, site);
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
 }
 
 }  // namespace
@@ -428,45 +319,6 @@ void Speaker_Off() {
   Machine().Speaker(0);
 }
 
-// --- Text files --------------------------------------------------------------------
-
-void Text_Bind(Text_File& file, const std::string& name) {
-  file.name = name;
-  file.descriptor = -1;
-}
-
-void Text_Create(Text_File& file, std::source_location site) {
-  Open_For_Writing(file, true, site);
-}
-
-void Text_Open_Write(Text_File& file, std::source_location site) {
-  Open_For_Writing(file, false, site);
-}
-
-void Text_Write(Text_File& file, const CountedString& text, std::source_location site) {
-  Write_Bytes(file, text.Data(), static_cast<std::size_t>(text.Length()), site);
-}
-
-void Text_Write_Line(Text_File& file, std::source_location site) {
-  static constexpr std::uint8_t line_end[] = {'\r', '\n'};
-  Write_Bytes(file, line_end, 2, site);
-}
-
-void Text_Close(Text_File& file, std::source_location site) {
-  if (file.descriptor < 0)
-    Run_Time_Fail(Io_Error::File_Not_Open, "cannot close " + file.name + ": it is not open", site);
-  int fd = file.descriptor;
-  Forget_Descriptor(file);
-  // After EINTR the descriptor is closed all the same (Linux): only the
-  // signal is looked at.
-  if (::close(fd) != 0) {
-    if (errno == EINTR)
-      After_Interruption();
-    else
-      File_Fail(Write_Error_Code(errno), "cannot close", file, errno, site);
-  }
-}
-
 // --- Memory ------------------------------------------------------------------------
 
 std::uint8_t* Far_Address(std::uint16_t segment, std::uint16_t offset) {
@@ -565,12 +417,12 @@ Program_Result Run_Program(Host& host, const Pc_Config& config, const std::funct
     }
     pc.Present_If_Changed();  // the last picture stays on the display
   } catch (...) {
-    for (int fd : run.open_descriptors) ::close(fd);
+    End_Text_Files();
     state = nullptr;
     throw;
   }
   // Files the program left open are closed by the system, as DOS does at exit.
-  for (int fd : run.open_descriptors) ::close(fd);
+  End_Text_Files();
   state = nullptr;
   return result;
 }

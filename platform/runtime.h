@@ -5,6 +5,8 @@
 // All of them act on the current machine (Machine()), which Run_Program
 // sets up afresh for every run.
 //
+// The text files are in text_file.h.
+//
 // Failures: a failed text-file or console call ends the program with a
 // run-time error, reported as "Runtime error C at SSSS:OOOO." where SSSS:OOOO
 // stands for the calling site. The I/O check happens inside each call, with
@@ -18,6 +20,7 @@
 #include "platform/counted_string.h"
 #include "platform/pc.h"
 #include "platform/source_location.h"
+#include "platform/text_file.h"
 
 namespace appgen {
 
@@ -91,29 +94,6 @@ bool Console_Key_Typed_Ahead();
 void Delay_Ms(std::uint16_t ms);
 void Speaker_On(std::uint16_t hz);
 void Speaker_Off();
-
-// --- Text files ----------------------------------------------------------------
-// Only a regular file is written: a name that is a symbolic link, a
-// directory, a FIFO, a socket or a device fails with access denied (5), as
-// does a file that another run holds (each open file is locked while open).
-// Opening never truncates before the lock is held.
-struct Text_File {
-  std::string name;
-  int descriptor = -1;
-};
-void Text_Bind(Text_File& file, const std::string& name);
-// Creates the file, or truncates an existing one. When the file is open and
-// its name still leads to it, it is truncated in place and stays locked;
-// otherwise it is closed once the file under the name is open.
-void Text_Create(Text_File& file, std::source_location site = std::source_location::current());
-// Opens the file for writing at its start without truncating it (creates it
-// empty if new); an open file is treated as by Text_Create.
-void Text_Open_Write(Text_File& file, std::source_location site = std::source_location::current());
-void Text_Write(Text_File& file, const CountedString& text,
-                std::source_location site = std::source_location::current());
-// Writes the line end, CR LF.
-void Text_Write_Line(Text_File& file, std::source_location site = std::source_location::current());
-void Text_Close(Text_File& file, std::source_location site = std::source_location::current());
 
 // --- Memory --------------------------------------------------------------------
 // A far address in the emulated memory (video segments, vector table).

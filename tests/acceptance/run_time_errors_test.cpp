@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -131,9 +132,59 @@ TEST(RunTimeErrors, SecondRunOnAHeldFileGives5) {
       "printf 'an earlier application' > work/xx-halv.app && exec 9< work/xx-halv.app && "
       "flock -x 9";
   Appgen_Terminal t(o);
-  ASSERT_NO_FATAL_FAILURE(
-      Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: Is in use by another appgen"));
+  ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
+      t, 5, 20, "cannot create xx-halv.app: Is locked by another program \\(another appgen\\?\\)"));
   EXPECT_EQ(t.Application_File(), "an earlier application");
+}
+
+// A hard link named xx-halv.app is refused at once: writing it would empty
+// and overwrite the file under its other name.
+TEST(RunTimeErrors, HardLinkedFileGives5AtStartUp) {
+  REQUIRE_APPGEN_TERMINAL();
+  Run_Options o;
+  o.setup = "printf 'precious' > precious.txt && ln precious.txt work/xx-halv.app";
+  Appgen_Terminal t(o);
+  ASSERT_NO_FATAL_FAILURE(
+      Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: Has other hard links"));
+  EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
+  EXPECT_EQ(t.Application_File(), "precious") << "the other name's file as it was";
+}
+
+// The file removed while a form is open is made again, whole, and the run
+// ends as usual; a file put in its place ends the run with error 5 and no
+// thank-you screen, and stays as it was.
+TEST(RunTimeErrors, FileRemovedOrReplacedWhileAFormIsOpen) {
+  REQUIRE_APPGEN_TERMINAL();
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    Appgen_Terminal t;
+    ASSERT_TRUE(Reaches_Menu(t, 19));
+    t.Key("Enter");
+    ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+    t.Key("F10");
+    ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1));
+    std::filesystem::remove(t.Work_File("xx-halv.app"));
+    if (replaced) std::ofstream(t.Work_File("xx-halv.app")) << "someone else's";
+    t.Key("F10");
+    if (replaced) {
+      ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
+          t, 5, 20,
+          "cannot write xx-halv.app: another file took its name while it was being written"));
+      EXPECT_EQ(t.Application_File(), "someone else's");
+      EXPECT_FALSE(t.Capture().Contains("thank")) << t.Capture().Dump();
+      continue;
+    }
+    ASSERT_TRUE(Reaches(t, Stage::Essay_Instructions));
+    t.Key("Enter");
+    ASSERT_TRUE(Form_Shows(t, Stage::Essay, {}, 1));
+    t.Key("F10");
+    ASSERT_TRUE(Reaches(t, Stage::Info));
+    t.Key("Enter");
+    ASSERT_TRUE(t.Wait_End(20)) << t.Capture().Dump();
+    EXPECT_EQ(t.Status(), "0");
+    std::string expected = Expected_Application(Role::Musician, {}, {}, {});
+    EXPECT_EQ(t.Application_File(), expected) << First_Difference(t.Application_File(), expected);
+  }
 }
 
 // Root may write anywhere, so the read-only directory is tried as an

@@ -201,6 +201,16 @@ int In_Child(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether anyone holds the lock on Path: a fresh open file description
+// conflicts with every other one, in this process too.
+bool Locked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
 class TextFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -328,16 +338,6 @@ TEST_F(TextFiles, OnlyARegularFileIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
 }
 
-// Whether anyone holds the lock on Path: a fresh open file description
-// conflicts with every other one, in this process too.
-bool Locked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return locked;
-}
-
 // The start-up open and the truncation at a role flow keep one locked file;
 // a file removed or replaced meanwhile gives way to what is under the name
 // now, which must again be a regular file.
@@ -403,16 +403,145 @@ TEST_F(TextFiles, AFileHeldByAnotherRunIsRefusedAndKept) {
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the first run did not get going";
   ::close(ready[0]);
+  const std::string held =
+      "cannot create " + path + ": Is locked by another program (another appgen?)";
   for (bool truncate : {false, true}) {
     Program_Result second = Create_And_Write(path, truncate);
     EXPECT_EQ(second.exit_code, 5);
-    EXPECT_EQ(second.error_reason, "cannot create " + path + ": Is in use by another appgen");
+    EXPECT_EQ(second.error_reason, held);
   }
   EXPECT_EQ(Read(path), "first");
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
   EXPECT_EQ(Create_And_Write(path).exit_code, 0) << "the lock died with its process";
   EXPECT_EQ(Read(path), "line\xDB\r\n");
+  // Any other program's lock is told the same way: who holds it is unknown.
+  int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_EQ(Create_And_Write(path).error_reason, held);
+  ::close(other);
+}
+
+// A file with another name (a hard link) is never written: what is written
+// would land in the other name's file too. Refused whether it was there at
+// start-up or got its other name before the truncation.
+TEST_F(TextFiles, AFileWithOtherHardLinksIsRefused) {
+  const std::string path = Path("xx-halv.app");
+  std::ofstream(Path("precious.txt")) << "the user's own file";
+  std::filesystem::create_hard_link(Path("precious.txt"), path);
+  for (bool truncate : {true, false}) {
+    Program_Result result = Create_And_Write(path, truncate);
+    EXPECT_EQ(result.exit_code, 5);
+    EXPECT_EQ(result.error_reason, "cannot create " + path + ": Has other hard links");
+  }
+  EXPECT_EQ(Read(Path("precious.txt")), "the user's own file");
+  std::filesystem::remove(path);
+
+  std::ofstream(path) << "an earlier application";
+  Headless_Host host;
+  Program_Result result = Run_Body(host, [&] {
+    Text_File file;
+    Text_Bind(file, path);
+    Text_Open_Write(file);
+    std::filesystem::create_hard_link(path, Path("copy.app"));
+    Text_Create(file);
+  });
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(result.error_reason, "cannot create " + path + ": Has other hard links");
+  EXPECT_EQ(Read(Path("copy.app")), "an earlier application");
+}
+
+// The name looked at again after a piece is written and at the close: a file
+// removed or renamed meanwhile is made again whole under its name; a name
+// taken by another file or a link ends the program and leaves that alone.
+TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
+  const std::string path = Path("xx-halv.app"), other = Path("other.txt");
+  struct Case {
+    const char* what;
+    std::function<void()> meddle;
+    bool at_close;  // the name looked at by the close, not Text_Check_Name
+    int code;
+    std::string reason;  // after "cannot write PATH: "
+  };
+  auto remove = [&] { std::filesystem::remove(path); };
+  auto rename = [&] { std::filesystem::rename(path, Path("renamed.app")); };
+  auto replace = [&] {
+    std::filesystem::remove(path);
+    std::ofstream(path) << "someone else's";
+  };
+  auto link = [&] {
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(other, path);
+  };
+  const Case cases[] = {
+      {"removed", remove, false, 0, ""},
+      {"removed before the close", remove, true, 0, ""},
+      {"renamed", rename, false, 0, ""},
+      {"replaced", replace, false, 5, "another file took its name while it was being written"},
+      {"replaced before the close", replace, true, 5,
+       "another file took its name while it was being written"},
+      {"a link put there", link, false, 5, "another file took its name while it was being written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    std::filesystem::remove(Path("renamed.app"));
+    std::ofstream(other) << "the user's own file";
+    Headless_Host host;
+    Program_Result result = Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Create(file);
+      Text_Write(file, "first part");
+      Text_Write_Line(file);
+      c.meddle();
+      if (!c.at_close) {
+        Text_Check_Name(file);
+        EXPECT_TRUE(Locked(path)) << "the file made again is held";
+        Text_Write(file, "second part");
+      }
+      Text_Close(file);
+    });
+    EXPECT_EQ(result.exit_code, c.code);
+    EXPECT_EQ(result.error_reason,
+              c.reason.empty() ? "" : "cannot write " + path + ": " + c.reason);
+    if (c.code == 0) {
+      EXPECT_EQ(Read(path), c.at_close ? "first part\r\n" : "first part\r\nsecond part");
+    }
+    EXPECT_EQ(Read(other), "the user's own file");
+  }
+  EXPECT_EQ(Read(path), "the user's own file") << "the link was left as it was";
+}
+
+// A run that created the file and wrote nothing (nor emptied it for an
+// application) removes it at its end; any other file stays.
+TEST_F(TextFiles, AnUnusedFileThisRunCreatedIsRemovedAtTheEnd) {
+  const std::string path = Path("xx-halv.app");
+  struct Case {
+    const char* earlier;  // nullptr: no file before the run
+    bool create, write;
+    bool left;
+  };
+  const Case cases[] = {
+      {nullptr, false, false, false}, {"", false, false, true},     {"kept", false, false, true},
+      {nullptr, true, false, true},   {nullptr, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.earlier ? c.earlier : "none") + (c.create ? " create" : "") +
+                 (c.write ? " write" : ""));
+    std::filesystem::remove(path);
+    if (c.earlier) std::ofstream(path) << c.earlier;
+    Headless_Host host;
+    Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Open_Write(file);
+      if (c.create) Text_Create(file);
+      if (c.write) Text_Write(file, "x");
+      Program_Halt(0);
+    });
+    EXPECT_EQ(std::filesystem::exists(path), c.left);
+  }
 }
 
 TEST_F(TextFiles, ReadOnlyDirectoryOrFileIsAccessDenied) {

@@ -49,11 +49,14 @@ void Expect_Menu(const Frame& frame, int selected) {
     }
 }
 
+// An earlier file (even an empty one) stays as it was; a file this run made
+// at start-up and never wrote is gone again.
 TEST_F(Shell_Test, EscEndsTheProgramLeavingTheMenuAndTheFileAsTheyWere) {
-  for (bool existed : {true, false}) {
-    SCOPED_TRACE(existed ? "file existed" : "no file");
+  const char* const earlier[] = {"an application filled in earlier\r\n", "", nullptr};
+  for (const char* text : earlier) {
+    SCOPED_TRACE(text ? "file existed" : "no file");
     std::filesystem::remove("xx-halv.app");
-    if (existed) Write_File("an application filled in earlier\r\n");
+    if (text) Write_File(text);
     Headless_Host host;
     host.Key(27);
     Program_Result result = Run(host);
@@ -64,8 +67,10 @@ TEST_F(Shell_Test, EscEndsTheProgramLeavingTheMenuAndTheFileAsTheyWere) {
     Expect_Menu(last, 19);
     EXPECT_EQ(last.dac, Start_Palette());
     EXPECT_TRUE(last.Cursor_Hidden());
-    ASSERT_TRUE(File_Exists());
-    EXPECT_EQ(File_Text(), existed ? "an application filled in earlier\r\n" : "");
+    ASSERT_EQ(File_Exists(), text != nullptr);
+    if (text) {
+      EXPECT_EQ(File_Text(), text);
+    }
   }
 }
 

@@ -1,0 +1,53 @@
+// Text files as the program writes them: the application file.
+//
+// Only a regular file with no other name is written: a name that is a
+// symbolic link, a directory, a FIFO, a socket, a device or a file with
+// other hard links fails with access denied (5), as does a file that
+// another program holds locked (each open file is locked while open).
+// Opening never truncates before the lock is held.
+//
+// A file's name is looked at again after each piece the program finishes
+// (Text_Check_Name) and at its close: when the name no longer leads to the
+// open file (it was removed, renamed or replaced), the file is made again
+// under its name with all that was written, if the name is free; otherwise
+// the program ends with access denied. What is written is never left only
+// in a file that has lost its name.
+//
+// A file that a run created and left empty and unwritten (the program ended
+// before anything was written, as at Esc in the menu) is removed at the end
+// of the run.
+#pragma once
+
+#include <string>
+
+#include "platform/counted_string.h"
+#include "platform/source_location.h"
+
+namespace appgen {
+
+struct Text_File {
+  std::string name;
+  int descriptor = -1;
+};
+void Text_Bind(Text_File& file, const std::string& name);
+// Creates the file, or truncates an existing one. When the file is open and
+// its name still leads to it, it is truncated in place and stays locked;
+// otherwise it is closed once the file under the name is open.
+void Text_Create(Text_File& file, std::source_location site = std::source_location::current());
+// Opens the file for writing at its start without truncating it (creates it
+// empty if new); an open file is treated as by Text_Create.
+void Text_Open_Write(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Write(Text_File& file, const CountedString& text,
+                std::source_location site = std::source_location::current());
+// Writes the line end, CR LF.
+void Text_Write_Line(Text_File& file, std::source_location site = std::source_location::current());
+// Makes sure the open file is still under its name (see above).
+void Text_Check_Name(Text_File& file, std::source_location site = std::source_location::current());
+// Checks the name as Text_Check_Name does, then closes the file.
+void Text_Close(Text_File& file, std::source_location site = std::source_location::current());
+
+// At the end of a run: removes the files it created and never wrote, and
+// closes every file left open, as DOS does at exit.
+void End_Text_Files();
+
+}  // namespace appgen
