@@ -3,7 +3,8 @@
 // Whatever the bytes, the output for every character set and colour depth
 // holds no control byte but CR and LF and no escape but the viewer's own SGR
 // ("ESC [" digits and semicolons "m"), every line is at most as wide as the
-// terminal, and the played cells are whole rows of 80.
+// terminal, and the played cells are whole rows of 80, no more rows than a
+// picture shows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "platform/terminal/show_file.h"
+#include "platform/terminal/virtual_screen.h"
 
 namespace appgen {
 namespace {
@@ -60,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int rows = 0;
   if (Played_Cells(file, rows).size() != static_cast<std::size_t>(rows) * 160)
     appgen::Fail("cells not in whole rows");
+  if (rows > Shown_Row_Limit) appgen::Fail("more rows than a picture shows");
   return 0;
 }

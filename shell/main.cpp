@@ -13,16 +13,18 @@
 #include <exception>
 #include <string>
 
+#include "forms/application_file.h"
 #include "platform/runtime.h"
 #include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
+#include "platform/visible_name.h"
 #include "shell/appgen.h"
 
 namespace {
 
 constexpr const char* Usage_Line =
-    "usage: appgen [--help | --version | --show [FILE [--png OUT.png]]]\n";
+    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -39,7 +41,9 @@ constexpr const char* Help_Text =
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
-    "  --show FILE --png OUT.png  write its picture to a PNG file instead\n"
+    "  --show FILE --png OUT.png [--force]\n"
+    "                 write its picture to a new PNG file instead (--force:\n"
+    "                 replace an existing one)\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 
@@ -49,17 +53,35 @@ bool Put(std::FILE* stream, const char* text) {
   return std::fputs(text, stream) >= 0 && std::fflush(stream) == 0;
 }
 
-// Names the argument refused (the first, or the one after a lone option),
-// control characters shown as '?' so that it cannot act on the terminal.
-int Usage_Error(const char* first, const char* extra) {
-  bool first_known = std::strcmp(first, "--help") == 0 || std::strcmp(first, "--version") == 0 ||
-                     std::strcmp(first, "--show") == 0;
-  std::string shown = first_known && extra ? extra : first;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  std::fprintf(stderr, "appgen: %s argument '%s'\n%s", first_known ? "unexpected" : "unknown",
-               shown.c_str(), Usage_Line);
+// A usage error: Message (naming the argument refused, shown with its
+// control bytes escaped) and the usage line.
+int Usage_Error(const std::string& message) {
+  std::fprintf(stderr, "appgen: %s\n%s", message.c_str(), Usage_Line);
   return 2;
+}
+
+std::string Quoted(const char* argument) {
+  return "'" + appgen::Visible_Name(argument) + "'";
+}
+
+// appgen --show [FILE [--png OUT.png [--force]]]; the options after the file
+// in either order.
+int Show_Command(int argc, char** argv) {
+  const char* file = argc >= 3 ? argv[2] : appgen::Application_File_Name;
+  const char* png = nullptr;
+  bool force = false;
+  for (int i = 3; i < argc; ++i) {
+    if (png == nullptr && std::strcmp(argv[i], "--png") == 0) {
+      if (i + 1 == argc) return Usage_Error("--png needs the name of the picture to write");
+      png = argv[++i];
+    } else if (!force && std::strcmp(argv[i], "--force") == 0) {
+      force = true;
+    } else {
+      return Usage_Error("unexpected argument " + Quoted(argv[i]));
+    }
+  }
+  if (force && png == nullptr) return Usage_Error("--force goes with --png");
+  return appgen::Show_File(file, png, force);
 }
 
 int Run_In_Terminal() {
@@ -113,10 +135,8 @@ int main(int argc, char** argv) {
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
-  if (argc <= 3 && std::strcmp(argv[1], "--show") == 0)
-    return appgen::Show_File(argc == 3 ? argv[2] : "xx-halv.app");
-  if (argc == 5 && std::strcmp(argv[1], "--show") == 0 && std::strcmp(argv[3], "--png") == 0)
-    return appgen::Show_File(argv[2], argv[4]);
-  bool show = std::strcmp(argv[1], "--show") == 0;  // with more than one file
-  return Usage_Error(argv[1], argc == 2 ? nullptr : argv[show ? 3 : 2]);
+  if (std::strcmp(argv[1], "--show") == 0) return Show_Command(argc, argv);
+  bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+  return Usage_Error(known ? "unexpected argument " + Quoted(argv[2])
+                           : "unknown argument " + Quoted(argv[1]));
 }

@@ -1,7 +1,9 @@
 #include "platform/png/png_picture.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -31,64 +33,80 @@ std::array<Rgba, 16> Standard_Colours() {
 struct Png_Writer {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  std::FILE* file = nullptr;
+  int descriptor = -1;
+  std::string error;
   ~Png_Writer() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
   }
 };
 
 void On_Png_Error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* writer = static_cast<Png_Writer*>(png_get_error_ptr(png));
+  if (writer->error.empty()) writer->error = message;
   png_longjmp(png, 1);
 }
 
 void On_Png_Warning(png_structp, png_const_charp) {}
 
+void On_Png_Write(png_structp png, png_bytep data, png_size_t length) {
+  auto* writer = static_cast<Png_Writer*>(png_get_io_ptr(png));
+  while (length > 0) {
+    ssize_t written = ::write(writer->descriptor, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      writer->error = std::strerror(written < 0 ? errno : ENOSPC);
+      png_error(png, "write");
+    }
+    data += written;
+    length -= static_cast<png_size_t>(written);
+  }
+}
+
+void On_Png_Flush(png_structp) {}
+
 }  // namespace
 
-std::string Write_Cells_Png(const char* path, const std::vector<std::uint8_t>& cells, int rows) {
+std::string Write_Cells_Png(int descriptor, const std::vector<std::uint8_t>& cells, int rows) {
   if (rows < 1) rows = 1;
-  const int width = Vga_Picture::Width, height = rows * Vga_Picture::Cell_Height;
-  std::vector<std::uint8_t> padded(cells);
-  padded.resize(static_cast<std::size_t>(rows) * Frame::Columns * 2, 0);
-  std::vector<Rgba> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  Draw_Cells(padded.data(), rows, Standard_Colours(), false, true, pixels.data());
+  constexpr int Width = Vga_Picture::Width, Cell_Height = Vga_Picture::Cell_Height;
+  // One text row at a time: the memory stays the same however tall the
+  // picture is.
+  std::vector<std::uint8_t> row_cells(Frame::Columns * 2);
+  std::vector<Rgba> pixels(static_cast<std::size_t>(Width) * Cell_Height);
+  std::vector<png_byte> rgb(static_cast<std::size_t>(Width) * 3);
+  const std::array<Rgba, 16> colours = Standard_Colours();
 
-  // Rows of R, G, B bytes, whatever the machine's byte order.
-  std::vector<png_byte> rgb(pixels.size() * 3);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<png_byte>(pixels[i] & 0xFF);
-    rgb[i * 3 + 1] = static_cast<png_byte>((pixels[i] >> 8) & 0xFF);
-    rgb[i * 3 + 2] = static_cast<png_byte>((pixels[i] >> 16) & 0xFF);
-  }
-  std::vector<png_bytep> row_pointers(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    row_pointers[static_cast<std::size_t>(y)] = &rgb[static_cast<std::size_t>(y) * width * 3];
-
-  std::string error;
   Png_Writer w;
-  w.file = std::fopen(path, "wb");
-  if (!w.file) return std::strerror(errno);
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, On_Png_Error, On_Png_Warning);
+  w.descriptor = descriptor;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, On_Png_Error, On_Png_Warning);
   if (!w.png) return "out of memory";
   w.info = png_create_info_struct(w.png);
   if (!w.info) return "out of memory";
-  if (setjmp(png_jmpbuf(w.png))) return error.empty() ? "cannot write the PNG" : error;
-  png_init_io(w.png, w.file);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  if (setjmp(png_jmpbuf(w.png))) return w.error.empty() ? "cannot write the PNG" : w.error;
+  png_set_write_fn(w.png, &w, On_Png_Write, On_Png_Flush);
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(Width),
+               static_cast<png_uint_32>(rows * Cell_Height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(w.png, w.info);
-  png_write_image(w.png, row_pointers.data());
-  png_write_end(w.png, nullptr);
-  if (std::fflush(w.file) != 0 || std::ferror(w.file)) return std::strerror(errno);
-  if (std::fclose(w.file) != 0) {
-    w.file = nullptr;
-    return std::strerror(errno);
+  for (int row = 0; row < rows; ++row) {
+    std::size_t at = static_cast<std::size_t>(row) * row_cells.size();
+    std::fill(row_cells.begin(), row_cells.end(), 0);
+    if (at < cells.size())
+      std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::min(row_cells.size(), cells.size() - at), row_cells.begin());
+    Draw_Cells(row_cells.data(), 1, colours, false, true, pixels.data());
+    for (int y = 0; y < Cell_Height; ++y) {
+      // R, G, B bytes, whatever the machine's byte order.
+      const Rgba* line = pixels.data() + static_cast<std::size_t>(y) * Width;
+      for (int x = 0; x < Width; ++x) {
+        rgb[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(line[x] & 0xFF);
+        rgb[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>((line[x] >> 8) & 0xFF);
+        rgb[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>((line[x] >> 16) & 0xFF);
+      }
+      png_write_row(w.png, rgb.data());
+    }
   }
-  w.file = nullptr;
+  png_write_end(w.png, nullptr);
   return "";
 }
 

@@ -3,7 +3,8 @@
 //
 // The file's CP437 text and the control sequences an ANSI art viewer knows
 // (cursor moves and positions, erasing, line breaks, SGR colours) are played
-// on a virtual screen 80 columns wide and as tall as the file needs. That
+// on a virtual screen 80 columns wide and as tall as the file needs (see
+// virtual_screen.h; at most Shown_Row_Limit rows are shown). That
 // screen is then drawn anew, line by line, for this terminal: each glyph in
 // the terminal's character set, colours at its depth (or as bold and reverse
 // video without colour), every line cut to the terminal's width. Anything
@@ -43,8 +44,11 @@ std::vector<std::uint8_t> Played_Cells(std::string_view file, int& rows);
 
 // The --show command: draws the file at Path on standard output for the
 // terminal there (plain text when it is not a terminal), or with Png into
-// that PNG file. Returns the exit status: 0, or 1 after a one-line error when
-// the file cannot be read or the picture cannot be written.
-int Show_File(const char* path, const char* png = nullptr);
+// that PNG file (see Write_New_File: never the file shown, a link or a
+// locked file; an existing file only with Force). Returns the exit status:
+// 0, or 1 after a one-line error when the file cannot be read or the picture
+// cannot be written. Rows beyond Shown_Row_Limit are left out, with a notice
+// on standard error.
+int Show_File(const char* path, const char* png = nullptr, bool force = false);
 
 }  // namespace appgen

@@ -3,13 +3,18 @@
 // (which needs a terminal). Also checks the manual page that ships with it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +41,9 @@ struct Outcome {
 
 // Runs the binary with Args, standard input from /dev/null and standard
 // output to Out_Path (a file when empty), so that neither is a terminal.
-Outcome Run_Appgen(const std::vector<std::string>& args, const std::string& out_path = "") {
+// Child, when given, runs in the child before the binary starts (limits).
+Outcome Run_Appgen(const std::vector<std::string>& args, const std::string& out_path = "",
+                   const std::function<void()>& child = {}) {
   std::string dir =
       (std::filesystem::temp_directory_path() / ("appgen-release-" + std::to_string(getpid())))
           .string();
@@ -52,6 +59,7 @@ Outcome Run_Appgen(const std::vector<std::string>& args, const std::string& out_
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (child) child();
     std::vector<char*> argv;
     std::string binary = Binary();
     argv.push_back(binary.data());
@@ -78,7 +86,8 @@ class CommandLine : public ::testing::Test {
   }
 };
 
-const std::string Usage = "usage: appgen [--help | --version | --show [FILE [--png OUT.png]]]\n";
+const std::string Usage =
+    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
@@ -117,8 +126,16 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--version", "--help"}, "unexpected argument '--help'"},
       {{"--help", "extra"}, "unexpected argument 'extra'"},
       {{"xx-halv.app", "--help"}, "unknown argument 'xx-halv.app'"},
-      {{"\x1b]0;title\a"}, "unknown argument '?]0;title?'"},
+      {{"\x1b]0;title\a"}, "unknown argument '\\e]0;title\\a'"},
+      {{"\x9b"
+        "31m\x7f\n\\"},
+       "unknown argument '\\x9b31m\\x7f\\n\\\\'"},
       {{"--show", "a.app", "b.app"}, "unexpected argument 'b.app'"},
+      {{"--show", "f", "--png", "x.png", "extra"}, "unexpected argument 'extra'"},
+      {{"--show", "f", "--png", "x.png", "--force", "--force"}, "unexpected argument '--force'"},
+      {{"--show", "f", "--png", "x.png", "--png", "y.png"}, "unexpected argument '--png'"},
+      {{"--show", "f", "--png"}, "--png needs the name of the picture to write"},
+      {{"--show", "f", "--force"}, "--force goes with --png"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -154,6 +171,126 @@ TEST_F(CommandLine, ShowDrawsAFileOrSaysWhyItCannot) {
     EXPECT_EQ(e.err.rfind("appgen: cannot show " + path + ": ", 0), 0u) << e.err;
     EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// A name with control bytes in any message comes out escaped.
+TEST_F(CommandLine, NamesInMessagesHaveTheirControlBytesEscaped) {
+  const std::string name = "/nonexistent/\x1b]2;X\a\x1b[?1049h\x9b?1000hx";
+  const std::string shown = "/nonexistent/\\e]2;X\\a\\e[?1049h\\x9b?1000hx";
+  Outcome show = Run_Appgen({"--show", name});
+  EXPECT_EQ(show.err, "appgen: cannot show " + shown + ": No such file or directory\n");
+  std::string app =
+      std::filesystem::temp_directory_path() / ("appgen-name-" + std::to_string(getpid()));
+  std::ofstream(app) << "x";
+  Outcome png = Run_Appgen({"--show", app, "--png", name});
+  std::filesystem::remove(app);
+  EXPECT_EQ(png.err.rfind("appgen: cannot write " + shown + ": ", 0), 0u) << png.err;
+  for (const Outcome& o : {show, png}) {
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(o.err.find('\x9b'), std::string::npos);
+  }
+}
+
+// --png writes a new file, whole or not at all: never the file shown, a
+// link, a locked file or (without --force) an existing file.
+TEST_F(CommandLine, PngWritesOnlyWhereItMay) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-png-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string app = dir + "/xx-halv.app", precious = dir + "/precious.txt";
+  const std::string application = "\x1b[2J\x1b[0m\r\n\x1b[44m personal info \x1b[0m\r\n";
+  std::ofstream(app, std::ios::binary) << application;
+  std::ofstream(precious, std::ios::binary) << "precious";
+  std::filesystem::create_symlink(precious, dir + "/link.png");
+  std::ofstream(dir + "/old.png", std::ios::binary) << "old picture";
+  std::filesystem::create_hard_link(dir + "/old.png", dir + "/old-link.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string complaint;  // empty: written
+  };
+  const Case cases[] = {
+      {{app, "--png", app}, "it is the file being shown"},
+      {{app, "--png", app, "--force"}, "it is the file being shown"},
+      {{dir + "/old.png", "--png", app}, "it exists already (--force replaces it)"},
+      {{app, "--png", dir + "/link.png", "--force"}, "it is a symbolic link"},
+      {{app, "--png", dir, "--force"}, "it is a directory"},
+      {{app, "--png", dir + "/no/such.png"}, "No such file or directory"},
+      {{app, "--png", dir + "/new.png"}, ""},
+      {{app, "--force", "--png", dir + "/old.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    std::vector<std::string> args{"--show"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome o = Run_Appgen(args);
+    EXPECT_EQ(o.status, c.complaint.empty() ? 0 : 1);
+    std::string target = c.args[1] == "--force" ? c.args[3] : c.args[2];
+    EXPECT_EQ(o.err, c.complaint.empty()
+                         ? ""
+                         : "appgen: cannot write " + target + ": " + c.complaint + "\n");
+  }
+  EXPECT_EQ(Read_File(app), application);
+  EXPECT_EQ(Read_File(precious), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.png"));
+  EXPECT_EQ(Read_File(dir + "/new.png").substr(1, 3), "PNG");
+  EXPECT_EQ(Read_File(dir + "/old.png").substr(1, 3), "PNG");
+  EXPECT_EQ(Read_File(dir + "/old-link.png"), "old picture") << "the other name keeps its file";
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(dir + "/new.png").permissions(),
+            static_cast<std::filesystem::perms>(0666 & ~mask));
+
+  // A running appgen's file (held locked) stays, even with --force.
+  int held = open(app.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Outcome locked = Run_Appgen({"--show", dir + "/old.png", "--png", app, "--force"});
+  close(held);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "appgen: cannot write " + app + ": it is locked by another program\n");
+  EXPECT_EQ(Read_File(app), application);
+
+  // A write that fails half-way (a file size limit) leaves neither a piece of
+  // picture nor a temporary file, and the old picture as it was.
+  std::string before = Read_File(dir + "/old.png");
+  Outcome cut = Run_Appgen({"--show", app, "--png", dir + "/old.png", "--force"}, "", [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "appgen: cannot write " + dir + "/old.png: File too large\n");
+  EXPECT_EQ(Read_File(dir + "/old.png"), before);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link.png", "new.png", "old-link.png", "old.png",
+                                            "precious.txt", "xx-halv.app"}));
+  std::filesystem::remove_all(dir);
+}
+
+// The viewer's memory is bounded: a file that needs more than the machine
+// gives is a one-line error, not an abort.
+TEST_F(CommandLine, ShowOutOfMemoryIsAOneLineError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address limit and the address sanitizer do not mix";
+#endif
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-oom-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/big.app", std::ios::binary) << std::string(16 << 20, 'x');
+  Outcome o = Run_Appgen({"--show", dir + "/big.app", "--png", dir + "/big.png"}, "", [] {
+    rlimit limit{24 << 20, 24 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "appgen: cannot show " + dir + "/big.app: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/big.png"));
   std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/terminal/virtual_screen.h"
 #include "support/expected_file.h"
 #include "terminal/vt_model.h"
 
@@ -161,6 +162,57 @@ TEST(ShowFile, PlayedCellsAreTheScreenInVgaColours) {
   EXPECT_EQ(coloured[5], 0x07);
 }
 
+// Far cursor moves and erasing cost the rows in use, not the rows passed
+// over, and a picture has at most Shown_Row_Limit rows: what lies below is
+// cut (the benchmarks time the worst of these on 16 MiB).
+TEST(ShowFile, RowsAreBoundedAndErasingKeepsWhatIsAbove) {
+  std::string repeated_erase;
+  for (int i = 0; i < 2000; ++i) repeated_erase += "\x1b[J";
+  struct Case {
+    std::string file;
+    int rows;
+    bool cut;
+    std::string last_row;  // the text of the last row shown
+  };
+  const Case cases[] = {
+      {"\x1b[9999B.", Shown_Row_Limit, true, ""},
+      {"\x1b[4999B.", Shown_Row_Limit, false, "."},
+      {"top\x1b[9999Bfar\x1b[H\x1b[1B" + repeated_erase, 1, false, "top"},
+      {"top\x1b[20Bfar\x1b[1;2H\x1b[J\x1b[1K", 0, false, ""},
+      {"x\x1b[44m\x1b[30Bfar\x1b[5;1H\x1b[0m\x1b[J", 1, false, "x"},
+      {"\x1b[30Bfar\x1b[5;1H\x1b[44m\x1b[J\x1b[0m\x1b[10;3Hx", 31, false, ""},
+      {"a\x1b[30Bfar\x1b[20;1H\x1b[1J\x1b[2Jb", 1, false, "b"},
+      // Parameters past the first 16 are read but not kept.
+      {"\x1b[" + std::string(100000, ';') + "1;9999H" + repeated_erase + "x", 1, false, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.substr(0, 40));
+    Virtual_Screen screen;
+    screen.Play(c.file);
+    EXPECT_EQ(screen.Shown_Rows(), c.rows);
+    EXPECT_EQ(screen.Cut(), c.cut);
+    if (c.rows == 0) continue;
+    Screen_Row row;
+    screen.Copy_Row(c.rows, row);
+    std::string text;
+    for (const Cell& cell : row) text += static_cast<char>(cell.ch);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.last_row);
+  }
+  // An erase in colour fills the rows in use below, and a row written later
+  // in that stretch keeps the colour around its text.
+  Virtual_Screen coloured;
+  coloured.Play("\x1b[30Bfar\x1b[5;1H\x1b[44m\x1b[J\x1b[0m\x1b[10;3Hx");
+  Screen_Row row;
+  coloured.Copy_Row(10, row);
+  EXPECT_EQ(row[0].look.bg, 4);
+  EXPECT_EQ(row[2].ch, 'x');
+  EXPECT_EQ(row[2].look.bg, 0);
+  coloured.Copy_Row(31, row);
+  EXPECT_EQ(row[79].look.bg, 4);
+  coloured.Copy_Row(4, row);
+  EXPECT_EQ(row[0].look.bg, 0);
+}
+
 #ifdef APPGEN_PNG
 TEST(ShowFile, PngOfAFileIsTheVgaPictureOfItsRows) {
   std::string file = test::Expected_File(Role::Other, Full_Answers());
@@ -188,6 +240,14 @@ TEST(ShowFile, PngOfAFileIsTheVgaPictureOfItsRows) {
   EXPECT_EQ(pixel(4, 4 * 16 + 8), (std::array<int, 3>{170, 170, 170}));
   EXPECT_EQ(pixel(4, 8), (std::array<int, 3>{0, 0, 0}));
   EXPECT_EQ(Show_File((dir + "/xx-halv.app").c_str(), (dir + "/no/out.png").c_str()), 1);
+  // The tallest picture: its rows at the bound, drawn a row at a time.
+  std::ofstream(dir + "/far.app", std::ios::binary) << "\x1b[9999B.";
+  ASSERT_EQ(Show_File((dir + "/far.app").c_str(), (dir + "/far.png").c_str()), 0);
+  png_image far{};
+  far.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&far, (dir + "/far.png").c_str()));
+  EXPECT_EQ(far.height, static_cast<unsigned>(Shown_Row_Limit * 16));
+  png_image_free(&far);
   std::filesystem::remove_all(dir);
 }
 #endif
