@@ -15,6 +15,7 @@
 
 #include "platform/terminal/show_file.h"
 #include "pty_child.h"
+#include "support/exec_program.h"
 
 namespace appgen {
 namespace {
@@ -61,14 +62,7 @@ long Run_Binary(const std::vector<std::string>& args) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char*> argv;
-    std::string binary = Appgen_Path();
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    test::Exec_Program(Appgen_Path(), args);
   }
   int status = 0;
   rusage usage{};

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/exec_program.h"
+
 namespace appgen {
 namespace {
 
@@ -60,14 +62,7 @@ Outcome Run_Appgen(const std::vector<std::string>& args, const std::string& out_
     dup2(out, 1);
     dup2(err, 2);
     if (child) child();
-    std::vector<char*> argv;
-    std::string binary = Binary();
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    test::Exec_Program(Binary(), args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
