@@ -105,10 +105,15 @@ std::string Draw_Screen(const Virtual_Screen& screen, const Show_Options& option
     int end = width;
     while (end > 0 && !Cell_Shows(row[static_cast<std::size_t>(end - 1)])) --end;
     std::string current;  // the SGR in force on this line
+    std::string sgr;      // the SGR of Look, made anew only when the look changes
+    bool hidden = false;
+    Look look;
     for (int column = 0; column < end; ++column) {
       const Cell& cell = row[static_cast<std::size_t>(column)];
-      bool hidden = false;
-      std::string sgr = Sgr_For(cell.look, options.depth, hidden);
+      if (column == 0 || !(cell.look == look)) {
+        look = cell.look;
+        sgr = Sgr_For(look, options.depth, hidden);
+      }
       if (options.escapes && sgr != current) {
         out += sgr.empty() ? "\x1b[0m" : sgr;
         current = sgr;
