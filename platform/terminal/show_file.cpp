@@ -48,8 +48,9 @@ void Append_Colour(std::string& out, int colour, bool background, Colour_Depth d
       out += std::to_string(Nearest_256(rgb[0], rgb[1], rgb[2]));
       return;
     default:
-      out += ";" + std::to_string(colour < 8 ? (background ? 40 : 30) + colour
-                                             : (background ? 100 : 90) + colour - 8);
+      out += ';';
+      out += std::to_string(colour < 8 ? (background ? 40 : 30) + colour
+                                       : (background ? 100 : 90) + colour - 8);
       return;
   }
 }
