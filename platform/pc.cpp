@@ -99,6 +99,7 @@ Pc::Pc(Host& host, const Pc_Config& config)
 }
 
 std::uint8_t* Pc::Address(std::uint16_t segment, std::uint16_t offset) {
+  polling_buttons_ = false;
   if (segment == 0 && offset < vector_table_.size()) return &vector_table_[offset];
   if (segment == Colour_Segment && offset < Video_Segment_Size) return &colour_memory_[offset];
   if (segment == Mono_Segment && offset < Video_Segment_Size) return &mono_memory_[offset];
@@ -111,6 +112,7 @@ std::uint16_t Pc::Read_Word(std::uint16_t segment, std::uint16_t offset) {
 }
 
 std::uint8_t Pc::Port_In(std::uint16_t port) {
+  polling_buttons_ = false;
   switch (port) {
     case 0x3C9: {
       ++reads_dac_data_;
@@ -131,6 +133,7 @@ std::uint8_t Pc::Port_In(std::uint16_t port) {
 }
 
 void Pc::Port_Out(std::uint16_t port, std::uint8_t value) {
+  polling_buttons_ = false;
   switch (port) {
     case 0x3C7:
       dac_read_index_ = value * 3;
@@ -154,6 +157,8 @@ long Pc::Port_Reads(std::uint16_t port) const {
 }
 
 void Pc::Interrupt(std::uint8_t number, Registers& regs) {
+  // Function 3 sets it again.
+  polling_buttons_ = false;
   if (number == 0x10) Video_Bios(regs);
   if (number == 0x33) Mouse_Driver(regs);
 }
@@ -217,6 +222,7 @@ void Pc::Mouse_Driver(Registers& regs) {
       regs.dx = static_cast<std::uint16_t>(mouse_y_);
       mouse_seen_[0] = mouse_seen_[1] = true;
       Apply_Button_Changes();
+      polling_buttons_ = true;
       break;
     case 4:
       mouse_x_ = std::clamp<int>(static_cast<std::int16_t>(regs.cx), 0, Mouse_Max_X);
@@ -237,6 +243,7 @@ void Pc::Mouse_Driver(Registers& regs) {
 }
 
 std::uint16_t Pc::Take_Key() {
+  polling_buttons_ = false;
   std::uint16_t key = keys_.front();
   keys_.pop_front();
   return key;
@@ -256,6 +263,7 @@ void Pc::Delay(Nanoseconds duration) {
 
 void Pc::Advance_To(Nanoseconds time) {
   if (time <= now_) return;
+  polling_buttons_ = false;  // busy elsewhere: input now comes while nothing polls
   // A frame is shown at the start of each vertical retrace.
   constexpr Nanoseconds retrace_phase = Display_Timing::Retrace_First_Line * Display_Timing::Line;
   Nanoseconds next_retrace = now_ - (now_ % Display_Timing::Frame) + retrace_phase;
@@ -329,19 +337,19 @@ void Pc::Mouse_Button(int button, bool down) {
     if (c.button == button) down_after_queue = c.down;
   if (down == down_after_queue) return;
   if (down && button_changes_.size() >= Button_Change_Limit) return;
-  button_changes_.push_back({button, down});
+  button_changes_.push_back({button, down, down && polling_buttons_});
   Apply_Button_Changes();
 }
 
 // Applies the waiting button changes in order, up to a release of a press the
-// program has not read yet.
+// program polled for and has not read yet.
 void Pc::Apply_Button_Changes() {
   while (!button_changes_.empty()) {
     Button_Change c = button_changes_.front();
     if (!c.down && mouse_down_[c.button] && !mouse_seen_[c.button]) return;
     if (c.down && !mouse_down_[c.button]) {
       ++mouse_presses_[c.button];
-      mouse_seen_[c.button] = false;
+      mouse_seen_[c.button] = !c.polled;
     }
     mouse_down_[c.button] = c.down;
     button_changes_.pop_front();

@@ -7,10 +7,19 @@
 // Keyboard buffer: Keyboard_Buffer_Limit keys; a key beyond that is lost with
 // a beep, as a BIOS does when its buffer is full.
 //
-// Mouse buttons: the driver keeps a press down until the program has read the
-// button state (function 3) at least once, and holds back the changes after
-// it meanwhile, so a click whose press and release arrive together counts
-// exactly once, however the input was timed.
+// Mouse buttons: the driver reports the buttons as they are when the program
+// reads them (function 3). A program polling the buttons would see every
+// press, however short, but here input arrives in batches while the program
+// waits, so a press and its release often come together. The driver
+// therefore tells apart presses made while the program polls the buttons
+// (its last act before the wait was a button read, as in a key-and-mouse
+// wait loop) from the others. A press made while it polls stays down until
+// the program has read it once, and the changes after it are held back
+// meanwhile: each such click counts exactly once, however it was timed.
+// Any other press (at a menu that reads only the keyboard, during a fade or
+// a pause) only changes the current state: released before the program next
+// reads the buttons, it is gone, as a real driver's state would be; still
+// down, it is seen then.
 //
 // Time: the emulated clock moves only through the PC's own operations. A read
 // of the status port 3DAh takes until the register next changes (a program
@@ -170,9 +179,13 @@ class Pc final : public Input_Sink {
   bool mouse_down_[2] = {false, false};
   bool mouse_seen_[2] = {true, true};  // the press (if down) was read by the program
   int mouse_presses_[2] = {0, 0};
+  // The program's last act was a button read (function 3): a wait that
+  // follows is part of its polling loop. Any other act of the program ends it.
+  bool polling_buttons_ = false;
   struct Button_Change {
     int button;
     bool down;
+    bool polled;  // a press made while the program polled: kept until read
   };
   std::deque<Button_Change> button_changes_;  // waiting behind an unseen press
   unsigned speaker_hz_ = 0;

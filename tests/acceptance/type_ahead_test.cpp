@@ -75,5 +75,25 @@ TEST(TypeAhead, ClicksArrivingWholeCountOnceEach) {
   ASSERT_TRUE(t.Wait_End(Step_Timeout));
 }
 
+// A click on the menu (which reads the keyboard alone) is gone by the time
+// the first form reads the mouse: after Enter the form starts on its first
+// field, whether the press and release came apart or in one write.
+TEST(TypeAhead, AClickAtTheMenuIsGoneWhenTheFormStarts) {
+  REQUIRE_APPGEN_TERMINAL();
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Mouse(0, 35, 19);
+  Pause_Ms(100);
+  t.Mouse(0, 35, 19, false);
+  t.Bytes("\x1b[<0;35;20M\x1b[<0;35;20m");
+  Pause_Ms(100);
+  t.Key("Enter");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type("x");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {"x"}, 1));
+  t.Key("C-c");
+  ASSERT_TRUE(t.Wait_End(Step_Timeout));
+}
+
 }  // namespace
 }  // namespace appgen::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/headless_host.h"
 
 namespace appgen {
@@ -211,12 +214,14 @@ int Buttons_Read(Pc& pc) {
   return regs.bx;
 }
 
-// A press and its release arriving together (one read from the terminal):
-// the press stays down until the program has read it once; the changes after
-// it wait their turn, so each click is seen exactly once.
-TEST(MouseDriver, APressIsKeptDownUntilTheProgramHasSeenIt) {
+// A press and its release arriving together (one read from the terminal)
+// while the program polls the buttons: the press stays down until the
+// program has read it once; the changes after it wait their turn, so each
+// click is seen exactly once.
+TEST(MouseDriver, APressMadeWhileTheProgramPollsIsKeptDownUntilRead) {
   Headless_Host host(true);
   Pc pc(host, {});
+  EXPECT_EQ(Buttons_Read(pc), 0);  // the program polls, then waits
   pc.Mouse_Button(0, true);
   pc.Mouse_Button(0, false);
   pc.Mouse_Button(1, true);
@@ -244,6 +249,60 @@ TEST(MouseDriver, APressIsKeptDownUntilTheProgramHasSeenIt) {
   EXPECT_GT(downs, 0);
   EXPECT_LE(downs, static_cast<int>(Pc::Button_Change_Limit));
   EXPECT_EQ(Buttons_Read(pc), 0);
+}
+
+// What the program reads of clicks made while it polls the buttons and while
+// it does something else. Steps: "L+" "L-" "R+" "R-" the host's button
+// changes; "=N" a button read (function 3) expecting the bits N; "#N" the
+// left button's press count (function 5); "delay" time passing in the
+// program (a fade, a pause); "key" a key taken (a menu reading the keyboard
+// alone); "port" a port written (the palette).
+TEST(MouseDriver, WhatEachReadSeesOfTheClicks) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a click while polling counts once", {"=0", "L+", "L-", "=1", "=0"}},
+      {"two clicks while polling count twice", {"=0", "L+", "L-", "L+", "L-", "=1", "=1", "=0"}},
+      {"a chord while polling", {"=0", "L+", "R+", "L-", "R-", "=3", "=0"}},
+      {"held across the program's pause", {"=0", "L+", "delay", "L-", "=1", "=0"}},
+      {"a click before any read is gone", {"L+", "L-", "=0", "#1"}},
+      {"a click during a pause is gone", {"=0", "delay", "L+", "L-", "=0"}},
+      {"a click after a key was taken is gone", {"=0", "key", "L+", "L-", "=0"}},
+      {"a click after a palette write is gone", {"=0", "port", "R+", "R-", "=0"}},
+      {"a press not polled, still down, is seen", {"delay", "L+", "=1", "L-", "=0"}},
+      {"a press not polled behind a polled click",
+       {"=0", "L+", "L-", "delay", "L+", "=1", "=1", "L-", "=0"}},
+      {"the count still has every press", {"=0", "delay", "L+", "L-", "L+", "L-", "#2", "#0"}},
+  };
+  for (const Case& c : cases) {
+    Headless_Host host(true);
+    host.Key('k');
+    Pc pc(host, {});
+    ASSERT_TRUE(pc.Wait_For_Input());  // the key, for "key"
+    std::string trace;
+    for (const std::string& step : c.steps) {
+      trace += step + " ";
+      if (step.size() == 2 && (step[1] == '+' || step[1] == '-')) {
+        pc.Mouse_Button(step[0] == 'L' ? 0 : 1, step[1] == '+');
+      } else if (step[0] == '=') {
+        EXPECT_EQ(Buttons_Read(pc), std::stoi(step.substr(1))) << c.what << ": " << trace;
+      } else if (step[0] == '#') {
+        Registers regs;
+        regs.ax = 5;
+        regs.bx = 0;
+        pc.Interrupt(0x33, regs);
+        EXPECT_EQ(regs.bx, std::stoi(step.substr(1))) << c.what << ": " << trace;
+      } else if (step == "delay") {
+        pc.Delay(Milliseconds(10));
+      } else if (step == "key") {
+        pc.Take_Key();
+      } else if (step == "port") {
+        pc.Port_Out(0x3C8, 0);
+      }
+    }
+  }
 }
 
 TEST(MouseDriver, AbsentDriverLeavesRegistersAlone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -231,6 +232,53 @@ TEST(NextKey, EveryClickCountsOnceWhateverItsTiming) {
     EXPECT_EQ(Next_Key(), Mouse_Left_Button);
     EXPECT_EQ(Next_Key(), '#');
   });
+}
+
+// Clicks made while the program does not poll the buttons (a pause, a menu
+// reading the keyboard alone, the pause after a click) are gone by the time
+// Next_Key reads them, unless the button is still down then.
+TEST(NextKey, ClicksMadeWhileNothingPollsAreGone) {
+  struct Case {
+    const char* what;
+    std::function<void(Headless_Host&)> script;
+    bool menu_first;  // the program first reads a key (13) as the menu does
+    std::vector<int> codes;
+  };
+  const std::vector<Case> cases = {
+      {"a click during a pause",
+       [](Headless_Host& h) { h.Button_At(10, 0, true).Button_At(10, 0, false).Key_At(100, '#'); },
+       false,
+       {'#'}},
+      {"a click at the menu",
+       [](Headless_Host& h) { h.Button(0, true).Button(0, false).Key(13).Key('#'); },
+       true,
+       {'#'}},
+      {"a press at the menu still down at the form",
+       [](Headless_Host& h) {
+         h.Button(1, true).Key(13).Button_At(100, 1, false).Key_At(300, '#');
+       },
+       true,
+       {Mouse_Right_Button, '#'}},
+      {"a second click inside the pause after a click",
+       [](Headless_Host& h) {
+         h.Button(0, true).Button_At(100, 0, false).Button_At(150, 0, true);
+         h.Button_At(180, 0, false).Key_At(300, '#');
+       },
+       false,
+       {Mouse_Left_Button, '#'}},
+  };
+  for (const Case& c : cases) {
+    Headless_Host host(true);
+    c.script(host);
+    Run_Screen(host, [&] {
+      if (c.menu_first) {
+        EXPECT_EQ(Console_Read_Key(), 13) << c.what;
+      } else {
+        Delay_Ms(50);
+      }
+      for (int code : c.codes) EXPECT_EQ(Next_Key(), code) << c.what;
+    });
+  }
 }
 
 TEST(NextKey, ClickAndMoveInOnePass) {

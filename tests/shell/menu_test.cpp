@@ -171,5 +171,36 @@ TEST_F(Shell_Test, KeysTypedDuringTheIntroAreReadAsSoonAsTheMenuStarts) {
   }
 }
 
+// Clicks made where nothing reads the mouse (during the intro, at the menu,
+// which reads the keyboard alone) are gone by the time the first form reads
+// it: the form starts on its first field. A click while the form waits acts
+// once: the next field.
+TEST_F(Shell_Test, ClicksBeforeTheFormAreGoneAndTheFormStartsOnItsFirstField) {
+  Headless_Host host(true);
+  host.Button_At(100, 0, true).Button_At(100, 0, false);  // during the intro
+  host.Button(0, true).Button(0, false);                  // at the menu, whole
+  host.Key(13);
+  host.Key('x');
+  host.Then([] {
+    Frame f = Machine().Current_Frame();
+    EXPECT_EQ(f.Char_At(12, 17), 'x') << "typed into the first field";
+    EXPECT_EQ(f.cursor_column, 13);
+    EXPECT_EQ(f.cursor_row, 17);
+  });
+  // Press and release in one read, as a terminal often sends them.
+  host.Then([] {
+        Machine().Mouse_Button(0, true);
+        Machine().Mouse_Button(0, false);
+      })
+      .Key('y');
+  host.Then([] {
+    Frame f = Machine().Current_Frame();
+    EXPECT_EQ(f.Char_At(15, 18), 'y') << "one click, one field on";
+  });
+  host.Key(27);
+  Run(host);
+  EXPECT_EQ(host.Events_Left(), 0u);
+}
+
 }  // namespace
 }  // namespace appgen
