@@ -522,7 +522,6 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
       bool after_cr = paste_after_cr_;
       paste_after_cr_ = b == '\r';
       ++pos;
-      if (++paste_bytes_ > Paste_Limit) in_paste_ = false;
       Input_Event e;
       if (b == 0x03)
         e.kind = Kind::Interrupt;  // Ctrl-C ends the program even inside a paste
@@ -542,13 +541,11 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
     }
     pos += r.length;
     const bool pasted = in_paste_;
-    if (pasted && (paste_bytes_ += r.length) > Paste_Limit) in_paste_ = false;
     if (r.status == Decode_Result::Status::Dropped) continue;
     paste_after_cr_ = false;
     switch (r.event.kind) {
       case Kind::Paste_Start:
         in_paste_ = true;
-        paste_bytes_ = 0;
         break;
       case Kind::Paste_End:
         in_paste_ = false;

@@ -24,8 +24,10 @@
 // Input_Decoder adds the state around it: bytes split across reads, the Esc
 // timer, and bracketed paste (pasted text becomes typed characters, line
 // breaks Enter, other controls nothing, but Ctrl-C still ends the program). A
-// paste whose end marker never comes ends by itself after Paste_Gap without
-// bytes or after Paste_Limit bytes.
+// paste stays text until its end marker, however long; one whose end marker
+// never comes ends by itself after Paste_Gap without bytes. Only what cannot
+// be decoded yet (part of a sequence, at most Sequence_Limit bytes) is kept:
+// the paste itself goes out as it comes.
 #pragma once
 
 #include <cstdint>
@@ -129,10 +131,8 @@ class Input_Decoder {
   static constexpr std::size_t Sequence_Limit = 4096;
   // How long an unfinished sequence (beyond ESC and one byte) may wait for the rest.
   static constexpr Nanoseconds Sequence_Timeout = Milliseconds(500);
-  // A bracketed paste without its end marker ends after this long without
-  // bytes, or after this many bytes.
+  // A bracketed paste without its end marker ends after this long without bytes.
   static constexpr Nanoseconds Paste_Gap = Milliseconds(50);
-  static constexpr std::size_t Paste_Limit = 64 * 1024;
 
   explicit Input_Decoder(Terminal_Family family, Nanoseconds esc_delay = Milliseconds(50))
       : family_(family), esc_delay_(esc_delay) {}
@@ -144,6 +144,8 @@ class Input_Decoder {
   // Resolves the waiting bytes if their deadline has come (or always with Force).
   void Expire(Nanoseconds now, std::vector<Input_Event>& out, bool force = false);
   bool In_Paste() const { return in_paste_; }
+  // Bytes kept for the next Feed (part of a sequence).
+  std::size_t Bytes_Kept() const { return pending_.size(); }
   // The program asked for a report that the terminal sends as a control
   // string: bytes that arrive before Until may hold it, even in pieces.
   void Expect_Reply_Until(Nanoseconds until) { reply_until_ = until; }
@@ -159,7 +161,6 @@ class Input_Decoder {
   bool reply_expected_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;
-  std::size_t paste_bytes_ = 0;
 };
 
 }  // namespace appgen

@@ -289,7 +289,7 @@ TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
 }
 
 // A paste whose end marker never comes (cut off by the terminal) ends after a
-// quiet gap or a size bound; keys act again after it.
+// quiet gap; keys act again after it.
 TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
   const Nanoseconds gap = Input_Decoder::Paste_Gap;
   Input_Decoder decoder(Terminal_Family::Xterm);
@@ -306,18 +306,40 @@ TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
   decoder.Feed("\x1b", 2 * gap, out);
   decoder.Expire(3 * gap, out);
   EXPECT_EQ(Describe(out), "c97 c98 s72 m1,1,b0 c13 c27");
+}
 
-  // In a stream that never pauses, Paste_Limit bytes end it.
-  Input_Decoder flood(Terminal_Family::Xterm);
-  out.clear();
-  flood.Feed("\x1b[200~", 0, out);
-  const std::string chunk(1024, 'a');
-  for (std::size_t sent = 0; sent <= Input_Decoder::Paste_Limit; sent += chunk.size())
-    flood.Feed(chunk, 0, out);
-  EXPECT_FALSE(flood.In_Paste());
-  out.clear();
-  flood.Feed("\x1b[A", 0, out);
-  EXPECT_EQ(Describe(out), "s72");
+// A marked paste stays text however long it is: past 64 KiB an F10, Ctrl-Z,
+// Alt and a mouse report in it do nothing and Ctrl-C still ends the program;
+// after its end marker keys act again. The decoder keeps only what it cannot
+// decode yet, never the paste.
+TEST(KeyDecoder, AMarkedPasteStaysTextHoweverLong) {
+  const std::vector<Case> cases = {
+      {"\x1b[21~z", "c122"},           {"\x1a\x1b[2", ""},  // an F10 cut off at the end: dropped
+                                                            // whole
+      {"\x1bx\x1b[<0;1;1M\x1b[B", ""}, {"\x03", "int"},    {"\x1b[201~\x1b[21~\x1a", "s68 tstp"},
+  };
+  const std::size_t filler = 200'000;
+  for (const Case& c : cases) {
+    Input_Decoder decoder(Terminal_Family::Xterm);
+    std::vector<Input_Event> out;
+    decoder.Feed("\x1b[200~", 0, out);
+    const std::string chunk(4096, 'a');
+    std::size_t keys = 0;
+    Nanoseconds now = 0;
+    for (std::size_t sent = 0; sent < filler; sent += chunk.size()) {
+      decoder.Feed(chunk, now += Milliseconds(1), out);
+      keys += out.size();
+      out.clear();
+    }
+    EXPECT_TRUE(decoder.In_Paste());
+    EXPECT_EQ(keys, (filler + chunk.size() - 1) / chunk.size() * chunk.size());
+    for (char b : c.bytes) {  // split at every byte
+      decoder.Feed(std::string(1, b), now += Milliseconds(1), out);
+      EXPECT_LE(decoder.Bytes_Kept(), Input_Decoder::Sequence_Limit);
+    }
+    decoder.Expire(now + Long_After, out);
+    EXPECT_EQ(Describe(out), c.expected) << Printable(c.bytes);
+  }
 }
 
 // Esc followed by more in one read: no typed key is lost, and a control
