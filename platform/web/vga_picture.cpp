@@ -1,5 +1,7 @@
 #include "platform/web/vga_picture.h"
 
+#include <algorithm>
+
 #include "platform/web/vga_font.h"
 
 namespace appgen {
@@ -41,6 +43,25 @@ Cell_Look Look_Of(std::uint8_t attr, bool monochrome, bool blink_on) {
   return look;
 }
 
+// The cursor as the display shows it: visible, and on the screen.
+bool Cursor_Shown(const Frame& frame) {
+  return !frame.Cursor_Hidden() && frame.cursor_column >= 1 &&
+         frame.cursor_column <= Frame::Columns && frame.cursor_row >= 1 &&
+         frame.cursor_row <= Frame::Rows;
+}
+
+Row_Span Rows_With_Blinking_Cells(const Frame& frame) {
+  Row_Span rows = No_Rows;
+  for (int row = 0; row < Frame::Rows; ++row)
+    for (int column = 1; column <= Frame::Columns; ++column)
+      if (frame.Attr_At(column, row + 1) & 0x80) {
+        if (rows.Empty()) rows.first = row;
+        rows.last = row;
+        break;
+      }
+  return rows;
+}
+
 }  // namespace
 
 std::array<Rgba, 16> Frame_Colours(const Frame& frame) {
@@ -52,9 +73,13 @@ std::array<Rgba, 16> Frame_Colours(const Frame& frame) {
   return colours;
 }
 
+constexpr Nanoseconds Display_Frame = 14'285'714;  // 70 Hz
+constexpr int Cursor_Blink_Frames = 8;             // on 8 frames, off 8
+constexpr int Character_Blink_Frames = 16;         // on 16 frames, off 16
+
 Blink_Phase Blink_Phase_At(Nanoseconds time) {
-  long long frames = time / 14'285'714;  // 70 Hz
-  return {(frames / 8) % 2 == 0, (frames / 16) % 2 == 0};
+  long long frames = time / Display_Frame;
+  return {(frames / Cursor_Blink_Frames) % 2 == 0, (frames / Character_Blink_Frames) % 2 == 0};
 }
 
 void Draw_Cells(const std::uint8_t* cells, int rows, const std::array<Rgba, 16>& colours,
@@ -80,14 +105,16 @@ void Draw_Cells(const std::uint8_t* cells, int rows, const std::array<Rgba, 16>&
   }
 }
 
-void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels) {
+void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span rows) {
+  rows.first = std::max(rows.first, 0);
+  rows.last = std::min(rows.last, Frame::Rows - 1);
+  if (rows.Empty()) return;
   auto colours = Frame_Colours(frame);
-  Draw_Cells(frame.cells.data(), Frame::Rows, colours, frame.monochrome, phase.characters_on,
-             pixels);
-  if (frame.Cursor_Hidden() || !phase.cursor_on) return;
-  if (frame.cursor_column < 1 || frame.cursor_column > Frame::Columns || frame.cursor_row < 1 ||
-      frame.cursor_row > Frame::Rows)
-    return;
+  Draw_Cells(frame.cells.data() + rows.first * Frame::Columns * 2, rows.last - rows.first + 1,
+             colours, frame.monochrome, phase.characters_on,
+             pixels + rows.first * Vga_Picture::Cell_Height * Vga_Picture::Width);
+  if (!Cursor_Shown(frame) || !phase.cursor_on) return;
+  if (frame.cursor_row - 1 < rows.first || frame.cursor_row - 1 > rows.last) return;
   // The cursor takes the foreground colour of the cell it stands on. Shapes
   // given in 8-line terms are fitted to the 16-line cell as the VGA BIOS's
   // cursor emulation does: an underline keeps to the bottom (6-7 shows as
@@ -112,10 +139,58 @@ void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels) {
 }
 
 bool Frame_Blinks(const Frame& frame) {
-  if (!frame.Cursor_Hidden()) return true;
-  for (std::size_t i = 1; i < frame.cells.size(); i += 2)
-    if (frame.cells[i] & 0x80) return true;
-  return false;
+  return Cursor_Shown(frame) || !Rows_With_Blinking_Cells(frame).Empty();
+}
+
+Row_Span Changed_Rows(const Frame& before, const Frame& after) {
+  if (before.dac != after.dac || before.attribute_palette != after.attribute_palette ||
+      before.monochrome != after.monochrome)
+    return {};
+  Row_Span changed = No_Rows;
+  auto add = [&changed](int row) {
+    if (row < 0 || row >= Frame::Rows) return;
+    if (changed.Empty()) {
+      changed = {row, row};
+    } else {
+      changed.first = std::min(changed.first, row);
+      changed.last = std::max(changed.last, row);
+    }
+  };
+  constexpr std::size_t Row_Bytes = Frame::Columns * 2;
+  for (int row = 0; row < Frame::Rows; ++row)
+    if (!std::equal(before.cells.begin() + row * Row_Bytes,
+                    before.cells.begin() + (row + 1) * Row_Bytes,
+                    after.cells.begin() + row * Row_Bytes))
+      add(row);
+  bool cursor_same =
+      Cursor_Shown(before) == Cursor_Shown(after) && before.cursor_column == after.cursor_column &&
+      before.cursor_row == after.cursor_row && before.cursor_start == after.cursor_start &&
+      before.cursor_end == after.cursor_end;
+  if (!cursor_same) {
+    add(before.cursor_row - 1);
+    add(after.cursor_row - 1);
+  }
+  return changed;
+}
+
+Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after) {
+  Row_Span rows = No_Rows;
+  if (before.characters_on != after.characters_on) rows = Rows_With_Blinking_Cells(frame);
+  if (before.cursor_on != after.cursor_on && Cursor_Shown(frame)) {
+    int row = frame.cursor_row - 1;
+    rows = rows.Empty() ? Row_Span{row, row}
+                        : Row_Span{std::min(rows.first, row), std::max(rows.last, row)};
+  }
+  return rows;
+}
+
+Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time) {
+  int period = Cursor_Shown(frame)                        ? Cursor_Blink_Frames
+               : !Rows_With_Blinking_Cells(frame).Empty() ? Character_Blink_Frames
+                                                          : 0;
+  if (period == 0) return -1;
+  long long frames = time / Display_Frame;
+  return (frames / period + 1) * period * Display_Frame;
 }
 
 }  // namespace appgen

@@ -38,10 +38,31 @@ Blink_Phase Blink_Phase_At(Nanoseconds time);
 void Draw_Cells(const std::uint8_t* cells, int rows, const std::array<Rgba, 16>& colours,
                 bool monochrome, bool blink_on, Rgba* pixels);
 
-// The whole frame with its cursor, at Phase, into Pixels (720×400).
-void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels);
+// Text rows First to Last (0-based, inclusive).
+struct Row_Span {
+  int first = 0;
+  int last = Frame::Rows - 1;
+  bool Empty() const { return last < first; }
+};
+constexpr Row_Span No_Rows{0, -1};
+
+// The frame with its cursor, at Phase, into Pixels (720×400): the rows of
+// Rows only (the rest of Pixels is left as it is).
+void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span rows = {});
 
 // Whether anything on Frame blinks (the visible cursor, or a blinking cell).
 bool Frame_Blinks(const Frame& frame);
+
+// The rows that look different on After than on Before (all of them when
+// the colours or the mode changed; the cursor's old and new rows when it moved).
+Row_Span Changed_Rows(const Frame& before, const Frame& after);
+
+// The rows that a change of blink phase from Before to After redraws on
+// Frame: the cursor's row, and the rows with blinking cells.
+Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after);
+
+// The first moment after Time at which something shown on Frame blinks on
+// or off, or -1 when nothing on it blinks.
+Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time);
 
 }  // namespace appgen

@@ -9,7 +9,14 @@ set_target_properties(appgen_web PROPERTIES OUTPUT_NAME appgen SUFFIX .html)
 # Exceptions go through JavaScript: -fwasm-exceptions does not go with ASYNCIFY.
 target_compile_options(appgen_core PUBLIC -fexceptions)
 set(APPGEN_WEB_PAGE ${CMAKE_SOURCE_DIR}/platform/web/page.html)
-set(APPGEN_WEB_SCRIPT ${CMAKE_SOURCE_DIR}/platform/web/page.js)
+# The page's script, a file per concern, joined in this order into the page.
+# (SHELL: keeps the repeated --pre-js from being merged into one.)
+set(APPGEN_WEB_SCRIPTS)
+set(APPGEN_WEB_PRE_JS)
+foreach(part keys pointer journal display panels page)
+  list(APPEND APPGEN_WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/platform/web/${part}.js)
+  list(APPEND APPGEN_WEB_PRE_JS "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/${part}.js")
+endforeach()
 target_link_options(appgen_web PRIVATE
   -fexceptions
   -sASYNCIFY=1
@@ -22,8 +29,8 @@ target_link_options(appgen_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
   -sFORCE_FILESYSTEM=1
   --shell-file ${APPGEN_WEB_PAGE}
-  --pre-js ${APPGEN_WEB_SCRIPT})
-set_property(TARGET appgen_web APPEND PROPERTY LINK_DEPENDS ${APPGEN_WEB_PAGE} ${APPGEN_WEB_SCRIPT})
+  ${APPGEN_WEB_PRE_JS})
+set_property(TARGET appgen_web APPEND PROPERTY LINK_DEPENDS ${APPGEN_WEB_PAGE} ${APPGEN_WEB_SCRIPTS})
 
 # The image compiler runs under node at build time and reads the art files
 # from the disk (node's own fetch would take the WebAssembly for a download).

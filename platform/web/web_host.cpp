@@ -2,23 +2,32 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cp437.h"
 
-// The page's side of the seam (page.js keeps Module.appgen).
-EM_JS(int, appgen_js_take_event, (int* event), {
-  const e = Module.appgen.takeEvent();
+// The page's side of the seam (Module.appgen, see platform/web/page.js).
+EM_JS(int, appgen_js_replaying, (double call, double clock, int waiting),
+      { return Module.appgen.replaying(call, clock, !!waiting) ? 1 : 0; });
+EM_JS(int, appgen_js_take_event, (int* event, double call, double* clock, int key_room), {
+  const e = Module.appgen.takeEvent(call, HEAPF64[clock >> 3], !!key_room);
   if (!e) return 0;
-  HEAP32[(event >> 2) + 0] = e[0];
-  HEAP32[(event >> 2) + 1] = e[1];
-  HEAP32[(event >> 2) + 2] = e[2];
+  HEAP32[(event >> 2) + 0] = e.kind;
+  HEAP32[(event >> 2) + 1] = e.a;
+  HEAP32[(event >> 2) + 2] = e.b;
+  HEAPF64[clock >> 3] = e.clock;
   return 1;
 });
+EM_JS(void, appgen_js_before_yield, (double call, double clock),
+      { Module.appgen.beforeYield(call, clock); });
 EM_ASYNC_JS(void, appgen_js_wait_event, (), { await Module.appgen.waitEvent(); });
-EM_JS(void, appgen_js_show, (const void* pixels, const char* text, int text_length),
-      { Module.appgen.show(pixels, UTF8ToString(text, text_length)); });
-EM_JS(void, appgen_js_draw, (const void* pixels), { Module.appgen.show(pixels, null); });
+EM_JS(void, appgen_js_show,
+      (const void* pixels, int first_row, int row_count, const char* text, int text_length), {
+        Module.appgen.show(pixels, first_row, row_count,
+                           text ? UTF8ToString(text, text_length) : null);
+      });
+EM_JS(void, appgen_js_schedule_blink, (double ms), { Module.appgen.scheduleBlink(ms); });
 EM_JS(void, appgen_js_tone, (unsigned hz), { Module.appgen.tone(hz); });
 
 namespace appgen {
@@ -28,6 +37,16 @@ namespace {
 Web_Host* current_host = nullptr;
 
 enum Event_Kind { Key_Event = 0, Move_Event = 1, Button_Event = 2 };
+
+// Replaying never sleeps, but lets the page have its turn this often.
+constexpr double Replay_Slice_Ms = 100;
+// Behind the real clock by more than this, the program's time is not made to
+// race to catch up: its clock keeps its pace, later than the real one.
+constexpr double Lag_Limit_Ms = 50;
+
+double Real_Ms() {
+  return emscripten_get_now();
+}
 
 std::string Screen_Text(const Frame& frame) {
   std::string text;
@@ -40,6 +59,14 @@ std::string Screen_Text(const Frame& frame) {
   return text;
 }
 
+Row_Span Both(Row_Span a, Row_Span b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.first, b.first), std::max(a.last, b.last)};
+}
+
+double Last_Replay_Yield_Ms = 0;
+
 }  // namespace
 
 Web_Host* Current_Web_Host() {
@@ -48,20 +75,48 @@ Web_Host* Current_Web_Host() {
 
 Web_Host::Web_Host() : pixels_(Vga_Picture::Width * Vga_Picture::Height) {
   current_host = this;
+  real_origin_ms_ = Real_Ms();
+  Last_Replay_Yield_Ms = real_origin_ms_;
 }
 
 Web_Host::~Web_Host() {
   if (current_host == this) current_host = nullptr;
+  appgen_js_schedule_blink(-1);
 }
 
-Nanoseconds Web_Host::Now() {
-  return static_cast<Nanoseconds>(emscripten_get_now() * 1e6);
+bool Web_Host::Replaying(bool waiting) {
+  if (!replaying_) return false;
+  if (appgen_js_replaying(calls_, static_cast<double>(clock_), waiting ? 1 : 0)) {
+    if (Real_Ms() - Last_Replay_Yield_Ms >= Replay_Slice_Ms) {
+      emscripten_sleep(0);
+      Last_Replay_Yield_Ms = Real_Ms();
+    }
+    return true;
+  }
+  // Live from here: the real clock takes up where the journal's ends, and
+  // the page shows and sounds what the replay left.
+  replaying_ = false;
+  real_origin_ms_ = Real_Ms() - static_cast<double>(clock_) / 1e6;
+  if (have_frame_) Draw({}, true);
+  if (tone_hz_) appgen_js_tone(tone_hz_);
+  return false;
+}
+
+Nanoseconds Web_Host::Display_Now() const {
+  return static_cast<Nanoseconds>((Real_Ms() - real_origin_ms_) * 1e6);
+}
+
+void Web_Host::Before_Yield() {
+  appgen_js_before_yield(calls_, static_cast<double>(clock_));
 }
 
 bool Web_Host::Deliver(Input_Sink& sink) {
   int event[3];
+  double when = static_cast<double>(clock_);
   bool delivered = false;
-  while (appgen_js_take_event(event)) {
+  while (appgen_js_take_event(event, calls_, &when, sink.Has_Key_Room() ? 1 : 0)) {
+    // A replayed input wait resumes at the moment its input came.
+    clock_ = std::max(clock_, static_cast<Nanoseconds>(when));
     delivered = true;
     switch (event[0]) {
       case Key_Event:
@@ -81,40 +136,69 @@ bool Web_Host::Deliver(Input_Sink& sink) {
 }
 
 void Web_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
-  // Shorter waits do not yield: the browser's timers are not that fine, and
-  // the next longer wait makes up for them.
-  Nanoseconds wait = time - Now();
-  if (wait >= Milliseconds(1)) emscripten_sleep(static_cast<unsigned>(wait / 1'000'000));
+  ++calls_;
+  clock_ = std::max(clock_, time);
+  if (!Replaying()) {
+    double wait = real_origin_ms_ + static_cast<double>(clock_) / 1e6 - Real_Ms();
+    // Shorter waits do not yield: the browser's timers are not that fine,
+    // and the next longer wait makes up for them.
+    if (wait >= 1) {
+      Before_Yield();
+      emscripten_sleep(static_cast<unsigned>(wait));
+    } else if (wait < -Lag_Limit_Ms) {
+      real_origin_ms_ -= wait;
+    }
+  }
   Deliver(sink);
 }
 
 bool Web_Host::Wait_For_Input(Input_Sink& sink) {
-  while (!Deliver(sink)) appgen_js_wait_event();
+  ++calls_;
+  while (!Deliver(sink)) {
+    if (Replaying(true)) continue;
+    Before_Yield();
+    appgen_js_wait_event();
+    clock_ = std::max(clock_, Display_Now());
+  }
   return true;
 }
 
 void Web_Host::Present(const Frame& frame) {
   frame_ = frame;
   have_frame_ = true;
-  drawn_phase_ = Blink_Phase_At(Now());
-  Draw_Frame(frame_, drawn_phase_, pixels_.data());
-  std::string text = Screen_Text(frame_);
-  appgen_js_show(pixels_.data(), text.data(), static_cast<int>(text.size()));
+  if (!replaying_) Draw(drawn_once_ ? Changed_Rows(drawn_, frame_) : Row_Span{}, true);
 }
 
 void Web_Host::Tick() {
-  if (!have_frame_ || !Frame_Blinks(frame_)) return;
-  Blink_Phase phase = Blink_Phase_At(Now());
-  if (phase.cursor_on == drawn_phase_.cursor_on &&
-      phase.characters_on == drawn_phase_.characters_on)
-    return;
+  if (!have_frame_ || replaying_) return;
+  Draw(No_Rows, false);
+}
+
+// Draws Rows of the current frame, and the rows whose blink phase changed.
+void Web_Host::Draw(Row_Span rows, bool with_text) {
+  Blink_Phase phase = Blink_Phase_At(Display_Now());
+  if (drawn_once_) rows = Both(rows, Blinking_Rows(frame_, drawn_phase_, phase));
+  drawn_ = frame_;
+  drawn_once_ = true;
   drawn_phase_ = phase;
-  Draw_Frame(frame_, drawn_phase_, pixels_.data());
-  appgen_js_draw(pixels_.data());
+  if (!rows.Empty() || with_text) {
+    Draw_Frame(frame_, phase, pixels_.data(), rows);
+    std::string text = with_text ? Screen_Text(frame_) : std::string();
+    appgen_js_show(pixels_.data(), rows.first, rows.Empty() ? 0 : rows.last - rows.first + 1,
+                   with_text ? text.data() : nullptr, static_cast<int>(text.size()));
+  }
+  Schedule_Blink();
+}
+
+void Web_Host::Schedule_Blink() {
+  Nanoseconds now = Display_Now();
+  Nanoseconds next = Next_Blink_Change(frame_, now);
+  appgen_js_schedule_blink(next < 0 ? -1 : static_cast<double>(next - now) / 1e6);
 }
 
 void Web_Host::Tone(unsigned hz) {
-  appgen_js_tone(hz);
+  tone_hz_ = hz;
+  if (!replaying_) appgen_js_tone(hz);
 }
 
 }  // namespace appgen

@@ -1,11 +1,23 @@
 // The web host: the emulated PC in a browser page (WebAssembly).
 //
-// The page's script (page.js) turns keyboard, mouse and paste events into PC
-// input and queues them; this host takes them from the queue whenever the
-// program waits. Waits give the browser its turn through ASYNCIFY: a sleep
-// of 1 ms or more, or a wait for input, suspends the program until a timer
-// or an input event resumes it. Frames are drawn here, in the VGA's 720×400,
-// and handed to the page as pixels along with the screen's text.
+// The page's script turns keyboard, mouse and paste events into PC input and
+// queues them; this host takes them from the queue whenever the program
+// waits. Waits give the browser its turn through ASYNCIFY: a sleep of 1 ms or
+// more, or a wait for input, suspends the program until a timer or an input
+// event resumes it.
+//
+// Time is the program's own, in steps: the clock moves only when the program
+// sleeps (to the moment it sleeps until) or when input arrives during a wait
+// (to that moment), and it is kept in step with the real clock by sleeping
+// until the matching real moment. A run is then a pure function of its input
+// events, the host call each came in and the clock at that call: the page
+// keeps that journal, and after a reload this host replays it at full speed
+// (no sleeping, no drawing, no sound) and goes on live where it ends.
+//
+// Frames are drawn in the VGA's 720×400, only the rows that changed, and
+// handed to the page as pixels along with the screen's text. The cursor and
+// blinking cells are redrawn at the display's blink rate, and only while
+// something on the screen blinks.
 #pragma once
 
 #include <vector>
@@ -20,23 +32,39 @@ class Web_Host final : public Host {
   Web_Host();
   ~Web_Host() override;
 
-  Nanoseconds Now() override;
+  Nanoseconds Now() override { return clock_; }
   void Sleep_Until(Nanoseconds time, Input_Sink& sink) override;
   bool Wait_For_Input(Input_Sink& sink) override;
   void Present(const Frame& frame) override;
   void Tone(unsigned hz) override;
   bool Has_Mouse() override { return true; }
 
-  // Redraws the last frame if its cursor or characters blink and the blink
-  // phase changed (the page calls this between frames).
+  // Redraws what blinks if its phase changed; the page calls this when the
+  // moment it was last given comes.
   void Tick();
 
  private:
   bool Deliver(Input_Sink& sink);
-  void Draw();
+  // Whether this host call is replayed from the journal; at the journal's
+  // end the host goes live. Waiting: an input wait found no input in the
+  // journal for this call, so the replay has come to its end.
+  bool Replaying(bool waiting = false);
+  void Before_Yield();
+  // The display's time: the real clock on the program's clock's scale.
+  Nanoseconds Display_Now() const;
+  void Draw(Row_Span rows, bool with_text);
+  void Schedule_Blink();
+
+  Nanoseconds clock_ = 0;
+  double real_origin_ms_ = 0;  // the real time (ms) at which clock_ was 0
+  double calls_ = 0;           // host calls so far (Sleep_Until and Wait_For_Input)
+  bool replaying_ = true;
+  unsigned tone_hz_ = 0;
 
   Frame frame_{};
   bool have_frame_ = false;
+  Frame drawn_{};
+  bool drawn_once_ = false;
   Blink_Phase drawn_phase_{};
   std::vector<Rgba> pixels_;
 };

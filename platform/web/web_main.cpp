@@ -1,6 +1,7 @@
-// appgen in a browser page: runs the application form on the web host, then
-// hands the ending to the page (download, the file as ANSI art, the error
-// line) and runs it again when the applicant asks to start again.
+// appgen in a browser page: runs the application form on the web host when
+// the page says so (the start card's Start, a journal to replay, or Start
+// again), then hands the ending to the page (download, the file as the VGA
+// shows it, the error line).
 #include <emscripten.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 EM_JS(void, appgen_js_ended, (int exit_code, const char* error_line, const char* error_reason),
       { Module.appgen.ended(exit_code, UTF8ToString(error_line), UTF8ToString(error_reason)); });
-EM_ASYNC_JS(void, appgen_js_wait_restart, (), { await Module.appgen.waitRestart(); });
+EM_ASYNC_JS(void, appgen_js_wait_start, (), { await Module.appgen.waitStart(); });
 
 extern "C" {
 
@@ -34,6 +35,7 @@ EMSCRIPTEN_KEEPALIVE void appgen_web_draw_cells(const std::uint8_t* cells, int r
 
 int main() {
   for (;;) {
+    appgen_js_wait_start();
     appgen::Program_Result result;
     {
       appgen::Web_Host host;
@@ -45,6 +47,5 @@ int main() {
       }
     }
     appgen_js_ended(result.exit_code, result.error_line.c_str(), result.error_reason.c_str());
-    appgen_js_wait_restart();
   }
 }

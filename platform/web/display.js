@@ -1,0 +1,93 @@
+// The picture and the speaker: the VGA's 720×400 canvas scaled by whole
+// device pixels to fit the window, drawn a band of rows at a time as the
+// host hands them over; the screen's text kept for screen readers; the blink
+// timer, set only while something on the screen blinks; a square-wave tone.
+var appgenPage = appgenPage || {};
+(function (page) {
+  'use strict';
+  const Width = 720, Height = 400, Row_Height = 16;
+  let screen = null, context = null, image = null, textBox = null, lastText = '';
+  let blinkTimer = null;
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    // Room: the window less the line of controls under the picture.
+    const roomWidth = document.documentElement.clientWidth;
+    const roomHeight = Math.max(window.innerHeight - 40, 0);
+    const scale = Math.max(1, Math.floor(Math.min(roomWidth * ratio / Width,
+                                                  roomHeight * ratio / Height)));
+    const stage = document.getElementById('stage');
+    stage.style.width = (Width * scale / ratio) + 'px';
+    stage.style.height = (Height * scale / ratio) + 'px';
+  }
+
+  function show(pixels, firstRow, rowCount, text) {
+    if (rowCount > 0) {
+      const from = firstRow * Row_Height * Width * 4, length = rowCount * Row_Height * Width * 4;
+      image.data.set(HEAPU8.subarray(pixels + from, pixels + from + length), from);
+      context.putImageData(image, 0, 0, 0, firstRow * Row_Height, Width, rowCount * Row_Height);
+    }
+    if (text !== null && text !== lastText) {
+      lastText = text;
+      textBox.textContent = text;
+    }
+  }
+
+  function scheduleBlink(ms) {
+    if (blinkTimer !== null) clearTimeout(blinkTimer);
+    blinkTimer = null;
+    if (ms < 0) return;
+    blinkTimer = setTimeout(() => {
+      blinkTimer = null;
+      _appgen_web_tick();
+    }, Math.ceil(ms) + 1);
+  }
+
+  // --- The speaker ------------------------------------------------------------
+  let audio = null, oscillator = null;
+  const speaker = {
+    // Browsers let a page sound only after a gesture of the user's.
+    unlock() {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!audio && Context) {
+        try {
+          audio = new Context();
+        } catch (e) {
+          audio = null;
+        }
+      }
+      if (audio && audio.state === 'suspended') audio.resume();
+    },
+    tone(hz) {
+      if (!audio) return;
+      if (oscillator) { oscillator.stop(); oscillator.disconnect(); oscillator = null; }
+      if (!hz) return;
+      const gain = audio.createGain();
+      gain.gain.value = 0.08;
+      gain.connect(audio.destination);
+      oscillator = audio.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.value = hz;
+      oscillator.connect(gain);
+      oscillator.start();
+    },
+  };
+
+  page.speaker = speaker;
+  page.display = {
+    show: show,
+    scheduleBlink: scheduleBlink,
+    fit: fit,
+    screen: () => screen,
+    setUp() {
+      screen = document.getElementById('screen');
+      context = screen.getContext('2d', { alpha: false });
+      context.imageSmoothingEnabled = false;
+      image = context.createImageData(Width, Height);
+      textBox = document.getElementById('screen-text');
+      window.addEventListener('resize', fit);
+      fit();
+      return screen;
+    },
+  };
+})(appgenPage);

@@ -1,0 +1,99 @@
+// The keyboard: browser keys as PC keys (a character, or 0 and a scan code),
+// and pasted text typed as keys. Keys the PC has no use for (Ctrl-C, F5,
+// F12 and the like) stay the browser's.
+var appgenPage = appgenPage || {};
+(function (page) {
+  'use strict';
+  // Extended keys: scan codes plain, with Shift, with Ctrl, with Alt. F5
+  // (which the program does not use) stays the browser's reload.
+  const Extended = {
+    ArrowUp: [72, 72, 141, 152], ArrowDown: [80, 80, 145, 160],
+    ArrowLeft: [75, 75, 115, 155], ArrowRight: [77, 77, 116, 157],
+    Home: [71, 71, 119, 151], End: [79, 79, 117, 159],
+    PageUp: [73, 73, 132, 153], PageDown: [81, 81, 118, 161],
+    Insert: [82, 82, 146, 162], Delete: [83, 83, 147, 163],
+    F1: [59, 84, 94, 104], F2: [60, 85, 95, 105], F3: [61, 86, 96, 106],
+    F4: [62, 87, 97, 107], F6: [64, 89, 99, 109],
+    F7: [65, 90, 100, 110], F8: [66, 91, 101, 111], F9: [67, 92, 102, 112],
+    F10: [68, 93, 103, 113],
+  };
+  // Alt with a key: the scan code of the key's place on a PC keyboard.
+  const Alt_Rows = [['qwertyuiop[]', 16], ["asdfghjkl;'`", 30], ['\\zxcvbnm,./', 43]];
+  const Code_Chars = {
+    BracketLeft: '[', BracketRight: ']', Semicolon: ';', Quote: "'", Backquote: '`',
+    Backslash: '\\', Comma: ',', Period: '.', Slash: '/', Minus: '-', Equal: '=',
+  };
+  function altScan(code) {
+    let ch = Code_Chars[code];
+    if (/^Key[A-Z]$/.test(code)) ch = code[3].toLowerCase();
+    if (/^Digit[0-9]$/.test(code)) ch = code[5];
+    if (ch === undefined) return 0;
+    for (const [row, start] of Alt_Rows) {
+      const i = row.indexOf(ch);
+      if (i >= 0) return start + i;
+    }
+    if (ch >= '1' && ch <= '9') return 120 + ch.charCodeAt(0) - 49;
+    return { '0': 129, '-': 130, '=': 131 }[ch] || 0;
+  }
+
+  // The PC key [character, scan] for a keydown, or null when the PC has none.
+  function pcKey(e) {
+    const mod = e.altKey && !e.ctrlKey ? 3 : e.ctrlKey && !e.altKey ? 2 : e.shiftKey ? 1 : 0;
+    const ext = Extended[e.key];
+    if (ext) return ext[mod] ? [0, ext[mod]] : null;
+    switch (e.key) {
+      case 'Tab': return mod === 0 ? [9, 0] : [0, [0, 15, 148, 165][mod]];
+      case 'Enter': return mod === 2 ? [10, 0] : mod === 3 ? [0, 28] : [13, 0];
+      case 'Escape': return mod === 3 ? [0, 1] : [27, 0];
+      case 'Backspace': return mod === 2 ? [127, 0] : mod === 3 ? [0, 14] : [8, 0];
+    }
+    if (mod === 3) {
+      const scan = altScan(e.code);
+      return scan ? [0, scan] : null;
+    }
+    if (mod === 2) return null;
+    if (e.key.length === 1) {
+      const c = e.key.charCodeAt(0);
+      if (c >= 32 && c < 127) return [c, 0];
+    }
+    return null;
+  }
+
+  function onKeyDown(e) {
+    page.speaker.unlock();
+    if (!page.running()) return;
+    const target = e.target;
+    if (target && (target.tagName === 'BUTTON' || target.tagName === 'A') &&
+        (e.key === 'Enter' || e.key === ' '))
+      return;  // the page's own buttons
+    const key = pcKey(e);
+    if (!key) return;
+    e.preventDefault();
+    e.stopPropagation();
+    page.input.post(0, key[0], key[1]);
+  }
+
+  // Pasted text is typed as keys: line breaks are Enter, other controls and
+  // characters the PC keyboard cannot type are left out. However long, it
+  // waits in the page's queue for room in the keyboard buffer.
+  function onPaste(e) {
+    if (!page.running()) return;
+    const text = (e.clipboardData || window.clipboardData).getData('text');
+    e.preventDefault();
+    let afterCr = false;
+    for (const ch of text) {
+      const c = ch.codePointAt(0);
+      if (c === 13 || (c === 10 && !afterCr)) page.input.post(0, 13, 0);
+      else if (c >= 32 && c < 127) page.input.post(0, c, 0);
+      afterCr = c === 13;
+    }
+  }
+
+  page.keys = {
+    pcKey: pcKey,
+    setUp() {
+      window.addEventListener('keydown', onKeyDown, true);
+      document.addEventListener('paste', onPaste);
+    },
+  };
+})(appgenPage);

@@ -1,0 +1,128 @@
+// The start card, shown before the program first runs, and the ending
+// panel: the application ready to download, where to send it, the file as
+// the VGA shows it, and Start again.
+var appgenPage = appgenPage || {};
+(function (page) {
+  'use strict';
+  const Width = 720;
+  let downloadUrl = null;
+
+  // The file's ANSI (cursor moves, erase, colours, CR LF) laid out on rows
+  // of 80 (character, attribute) cells.
+  function ansiCells(bytes) {
+    const rows = [];
+    let x = 0, y = 0, attr = 0x07;
+    const row = (n) => {
+      while (rows.length <= n) {
+        const r = new Uint8Array(160);
+        for (let i = 0; i < 160; i += 2) { r[i] = 32; r[i + 1] = 0x07; }
+        rows.push(r);
+      }
+      return rows[n];
+    };
+    const Colour = [0, 4, 2, 6, 1, 5, 3, 7];
+    for (let i = 0; i < bytes.length; ++i) {
+      const b = bytes[i];
+      if (b === 0x1B && bytes[i + 1] === 0x5B) {
+        let j = i + 2, params = '';
+        while (j < bytes.length && bytes[j] >= 0x30 && bytes[j] <= 0x3F) params += String.fromCharCode(bytes[j++]);
+        const final = String.fromCharCode(bytes[j] || 0);
+        const n = parseInt(params, 10) || 1;
+        switch (final) {
+          case 'A': y = Math.max(0, y - n); break;
+          case 'B': y += n; break;
+          case 'C': x = Math.min(79, x + n); break;
+          case 'D': x = Math.max(0, x - n); break;
+          case 'H': case 'f': {
+            const p = params.split(';');
+            y = Math.max(0, (parseInt(p[0], 10) || 1) - 1);
+            x = Math.min(79, Math.max(0, (parseInt(p[1], 10) || 1) - 1));
+            break;
+          }
+          case 'J': if (params === '2') { rows.length = 0; x = y = 0; } break;
+          case 'm':
+            for (const p of params.split(';').map((v) => parseInt(v, 10) || 0)) {
+              if (p === 0) attr = 0x07;
+              else if (p === 1) attr |= 0x08;
+              else if (p === 5) attr |= 0x80;
+              else if (p >= 30 && p <= 37) attr = (attr & 0xF8) | Colour[p - 30];
+              else if (p >= 40 && p <= 47) attr = (attr & 0x8F) | (Colour[p - 40] << 4);
+            }
+            break;
+        }
+        i = j;
+        continue;
+      }
+      if (b === 13) { x = 0; continue; }
+      if (b === 10) { ++y; continue; }
+      if (x >= 80) { x = 0; ++y; }
+      const r = row(y);
+      r[x * 2] = b;
+      r[x * 2 + 1] = attr;
+      ++x;
+    }
+    while (rows.length && rows[rows.length - 1].every((v, k) => (k % 2 ? v === 0x07 : v === 32)))
+      rows.pop();
+    return rows;
+  }
+
+  function showFile(bytes) {
+    const view = document.getElementById('file-view');
+    const rows = bytes ? ansiCells(bytes) : [];
+    view.hidden = rows.length === 0;
+    if (!rows.length) return;
+    const cells = _malloc(rows.length * 160);
+    const pixels = _malloc(rows.length * 16 * Width * 4);
+    rows.forEach((r, k) => HEAPU8.set(r, cells + k * 160));
+    _appgen_web_draw_cells(cells, rows.length, pixels);
+    view.width = Width;
+    view.height = rows.length * 16;
+    const picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + Width * view.height * 4)),
+                                  Width, view.height);
+    view.getContext('2d').putImageData(picture, 0, 0);
+    _free(cells);
+    _free(pixels);
+  }
+
+  // Focus moves to the page only when it has it already: in a frame of
+  // another site's page, the page takes the keyboard only when clicked.
+  function focusIfOurs(element) {
+    if (document.hasFocus() || window.top === window) element.focus();
+  }
+
+  page.panels = {
+    showStartCard() {
+      document.body.dataset.state = 'start';
+      focusIfOurs(document.getElementById('start'));
+    },
+    // Ending: { exitCode, errorLine, errorReason }; Bytes: the file, or null.
+    showEnding(ending, bytes) {
+      page.speaker.tone(0);
+      page.pointer.release();
+      const has = bytes !== null && bytes.length > 0;
+      document.getElementById('ending-title').textContent =
+          ending.exitCode !== 0 ? 'The program stopped with an error'
+                                : has ? 'Your application is ready' : 'The program has ended';
+      document.getElementById('ending-send').hidden = !has;
+      document.getElementById('error-line').textContent = ending.errorLine;
+      document.getElementById('error-reason').textContent =
+          ending.errorReason ? 'appgen: ' + ending.errorReason : '';
+      const link = document.getElementById('download');
+      if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+      downloadUrl = has ? URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }))
+                        : null;
+      if (downloadUrl) link.href = downloadUrl;
+      else link.removeAttribute('href');
+      link.hidden = !has;
+      showFile(has ? bytes : null);
+      document.body.dataset.exitStatus = String(ending.exitCode);
+      document.body.dataset.state = 'ended';
+      focusIfOurs(document.getElementById(has ? 'download' : 'restart'));
+    },
+    hideEnding() {
+      document.getElementById('error-line').textContent = '';
+      document.getElementById('error-reason').textContent = '';
+      delete document.body.dataset.exitStatus;
+    },
+  };
+})(appgenPage);
