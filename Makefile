@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CONFIGURE = cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all configure build program run test bench sanitize fuzz web install package clean
+.PHONY: all configure build program run test bench sanitize fuzz web web-bench install package clean
 
 all: build
 
@@ -64,6 +64,10 @@ web:
 	  -DAPPGEN_TESTS=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target appgen_web
 	@ls -l $(WEB_BUILD)/appgen.html
+
+# The web edition at rest in Debian's chromium: CPU at the menu and in a form.
+web-bench: web
+	node bench/web_idle_bench.js $(WEB_BUILD)/appgen.html
 
 # A stripped program, its manual page and its documents under PREFIX
 # (default /usr/local).

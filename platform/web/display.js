@@ -44,7 +44,9 @@ var appgenPage = appgenPage || {};
   }
 
   // --- The speaker ------------------------------------------------------------
-  let audio = null, oscillator = null;
+  // One oscillator, started once: a tone is its frequency and loudness (the
+  // program may switch the speaker thousands of times a second).
+  let audio = null, oscillator = null, gain = null;
   const speaker = {
     // Browsers let a page sound only after a gesture of the user's.
     unlock() {
@@ -60,16 +62,17 @@ var appgenPage = appgenPage || {};
     },
     tone(hz) {
       if (!audio) return;
-      if (oscillator) { oscillator.stop(); oscillator.disconnect(); oscillator = null; }
-      if (!hz) return;
-      const gain = audio.createGain();
-      gain.gain.value = 0.08;
-      gain.connect(audio.destination);
-      oscillator = audio.createOscillator();
-      oscillator.type = 'square';
-      oscillator.frequency.value = hz;
-      oscillator.connect(gain);
-      oscillator.start();
+      if (!oscillator) {
+        if (!hz) return;
+        gain = audio.createGain();
+        gain.connect(audio.destination);
+        oscillator = audio.createOscillator();
+        oscillator.type = 'square';
+        oscillator.connect(gain);
+        oscillator.start();
+      }
+      gain.gain.value = hz ? 0.08 : 0;
+      if (hz) oscillator.frequency.value = hz;
     },
   };
 

@@ -52,7 +52,7 @@ TEST_F(VgaPicture, ColoursComeFromTheDacThroughTheAttributePalette) {
   EXPECT_EQ(colours()[1], 0xFFAA0000u);   // blue: 0, 0, 2Ah widened to 170
   EXPECT_EQ(colours()[6], 0xFF0055AAu);   // brown, DAC entry 20
   EXPECT_EQ(colours()[15], 0xFFFFFFFFu);  // white: 3Fh widened to 255
-  frame.dac[20 * 3] = 0x3F;  // entry 20 red at full: colour 6, not colour 4
+  frame.dac[20 * 3] = 0x3F;               // entry 20 red at full: colour 6, not colour 4
   frame.dac[20 * 3 + 1] = frame.dac[20 * 3 + 2] = 0;
   EXPECT_EQ(colours()[6], 0xFF0000FFu);
   EXPECT_EQ(colours()[4], 0xFF0000AAu);
@@ -73,8 +73,8 @@ TEST_F(VgaPicture, CursorShapesFitTheSixteenLineCell) {
     std::uint8_t start, end;
     int first, last;  // scan lines drawn, or -1
   };
-  const Case cases[] = {{6, 7, 13, 14}, {0, 7, 0, 15}, {4, 7, 8, 15}, {12, 13, 12, 13},
-                        {14, 0, -1, -1}, {0x20, 7, -1, -1}};
+  const Case cases[] = {{6, 7, 13, 14},   {0, 7, 0, 15},   {4, 7, 8, 15},
+                        {12, 13, 12, 13}, {14, 0, -1, -1}, {0x20, 7, -1, -1}};
   for (const Case& c : cases) {
     frame = Power_On_Frame();
     Put(5, 3, ' ', 0x1E);
@@ -102,6 +102,53 @@ TEST(BlinkPhase, CursorEverySixteenFramesCharactersEveryThirtyTwo) {
   EXPECT_TRUE(Blink_Phase_At(15 * frame).characters_on);
   EXPECT_FALSE(Blink_Phase_At(16 * frame).characters_on);
   EXPECT_TRUE(Blink_Phase_At(32 * frame).characters_on);
+}
+
+// Drawing only the rows that changed gives the picture of drawing them all.
+TEST_F(VgaPicture, RowsDrawnAloneMatchTheWholeFrame) {
+  Put(3, 4, 'A', 0x1E);
+  Draw();
+  Frame before = frame;
+  Put(10, 7, 'B', 0x2F);
+  Put(11, 9, 'C', 0x4A);
+  frame.cursor_column = 5;
+  frame.cursor_row = 12;
+  Row_Span rows = Changed_Rows(before, frame);
+  EXPECT_EQ(rows.first, 0) << "the cursor's old row (1)";
+  EXPECT_EQ(rows.last, 11) << "the cursor's new row (12)";
+  Draw_Frame(frame, {}, pixels.data(), rows);
+  std::vector<Rgba> partial = pixels;
+  Draw();
+  EXPECT_EQ(partial, pixels);
+}
+
+TEST_F(VgaPicture, ChangedRowsAreAllOnAColourChangeAndNoneWhenTheSame) {
+  Frame before = frame;
+  EXPECT_TRUE(Changed_Rows(before, frame).Empty());
+  Put(80, 25, 'x', 0x07);
+  EXPECT_EQ(Changed_Rows(before, frame).first, 24) << "the cursor did not move";
+  EXPECT_EQ(Changed_Rows(before, frame).last, 24);
+  before = frame;
+  frame.dac[3] = 63;
+  Row_Span all = Changed_Rows(before, frame);
+  EXPECT_EQ(all.first, 0);
+  EXPECT_EQ(all.last, Frame::Rows - 1);
+}
+
+// The blink timer runs only while something shown blinks: at the cursor's
+// rate while it is shown, else at the blinking cells' rate, else not at all.
+TEST_F(VgaPicture, BlinkChangesOnlyWhileSomethingBlinks) {
+  const Nanoseconds display_frame = 14'285'714;
+  EXPECT_EQ(Next_Blink_Change(frame, 0), 8 * display_frame);
+  EXPECT_EQ(Next_Blink_Change(frame, 9 * display_frame), 16 * display_frame);
+  frame.cursor_start = 0x20;
+  EXPECT_EQ(Next_Blink_Change(frame, 0), -1);
+  Put(40, 20, 'b', 0x87);
+  EXPECT_EQ(Next_Blink_Change(frame, 0), 16 * display_frame);
+  Row_Span blinking = Blinking_Rows(frame, {true, true}, {true, false});
+  EXPECT_EQ(blinking.first, 19);
+  EXPECT_EQ(blinking.last, 19);
+  EXPECT_TRUE(Blinking_Rows(frame, {true, true}, {false, true}).Empty()) << "the cursor is hidden";
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Browser tests of the web edition, in Debian's chromium: a whole application
-// per role typed as a person types it (one of them by mouse, one with pasted
-// answers), each downloaded file byte for byte against the headless tests'
-// expected file; Esc at the menu after a reload keeps the stored application;
-// the menu's canvas read cell by cell through the VGA font against the
+// per role typed as a person types it (one of them by the captured mouse, one
+// with pasted answers, one reloaded twice on the way), each downloaded file
+// byte for byte against the headless tests' expected file; the page reopened
+// after the end shows the ending panel, its buttons in view at three window
+// sizes; the page's own clicks reach nothing; a long paste loses nothing; the
+// menu's canvas read cell by cell through the VGA font against the
 // terminal's picture of the same frame; the menu reached in real time as
-// long after start as in the emulated time of the native build.
+// long after Start as in the emulated time of the native build.
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
-//        [--screenshots DIR]
+//        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -43,6 +45,33 @@ async function waitForText(page, marker, timeout = Step_Timeout) {
   } catch (e) {
     throw new Error(`no screen with "${marker}"; the screen shows:\n${await screenText(page)}`);
   }
+}
+
+// The start card's Start: the program runs.
+async function start(page) {
+  await page.waitForFunction(() => document.body.dataset.state === 'start', null,
+                             { timeout: Step_Timeout });
+  await page.click('#start');
+}
+
+// After a reload: the stored run replayed, the page live again.
+async function waitForResume(page) {
+  await page.waitForFunction(() => Module.appgen && Module.appgen.timing.resumed !== null, null,
+                             { timeout: Step_Timeout, polling: 50 });
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout, polling: 20 });
+}
+
+// Records the input the program takes: window.taken, [kind, a, b] each.
+async function recordTaken(page) {
+  await page.evaluate(() => {
+    window.taken = [];
+    const take = Module.appgen.takeEvent;
+    Module.appgen.takeEvent = (...how) => {
+      const e = take(...how);
+      if (e) window.taken.push([e.kind, e.a, e.b]);
+      return e;
+    };
+  });
 }
 
 async function waitForMenu(page) {
@@ -167,32 +196,30 @@ const Key_Table = [
   ['Alt+KeyD', [0, 32]], ['Alt+KeyE', [0, 18]], ['Backspace', [8, 0]], ['Tab', [9, 0]],
   ['KeyA', [97, 0]], ['Shift+KeyA', [65, 0]], ['Digit7', [55, 0]], ['Shift+Digit1', [33, 0]],
   ['Space', [32, 0]],
-  ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map((n) => [`F${n}`, [0, 58 + n]]),
+  ...[1, 2, 3, 4, 6, 7, 8, 9, 10].map((n) => [`F${n}`, [0, 58 + n]]),
 ];
 
 // Each key pressed for real reaches the program as the PC key, and the
-// browser's own action (F5 reloads, Alt+D goes to the address bar) is held back.
+// browser's own action (Alt+D goes to the address bar) is held back; F5, which
+// the program does not use, stays the browser's reload.
 async function expectKeyTable(page) {
+  await recordTaken(page);
   await page.evaluate(() => {
-    window.keysSeen = [];
     window.keysLeftToBrowser = [];
-    const take = Module.appgen.takeEvent;
-    Module.appgen.takeEvent = () => {
-      const e = take();
-      if (e && e[0] === 0) window.keysSeen.push([e[1], e[2]]);
-      return e;
-    };
     window.addEventListener('keydown', (e) => {
       const modifier = ['Control', 'Shift', 'Alt', 'Meta'].includes(e.key);
       if (!e.defaultPrevented && !modifier) window.keysLeftToBrowser.push(e.key);
     }, true);
   });
   for (const [key] of Key_Table) await page.keyboard.press(key, { delay: 20 });
-  await page.waitForFunction((n) => window.keysSeen.length >= n, Key_Table.length,
+  await page.waitForFunction((n) => window.taken.length >= n, Key_Table.length,
                              { timeout: Step_Timeout }).catch(() => {});
-  const seen = await page.evaluate(() => [window.keysSeen, window.keysLeftToBrowser]);
+  const seen = await page.evaluate(() => [window.taken.filter((e) => e[0] === 0).map((e) => [e[1], e[2]]),
+                                          window.keysLeftToBrowser,
+                                          Module.appgen.pcKey({ key: 'F5', code: 'F5' })]);
   assert.deepStrictEqual(seen[0], Key_Table.map(([, pc]) => pc), 'the PC keys of the browser keys');
   assert.deepStrictEqual(seen[1], [], "keys whose browser action was not held back");
+  assert.strictEqual(seen[2], null, "F5 is the browser's");
   const text = await screenText(page);
   assert(text.includes('apply as musician'), 'the menu stays');
 }
@@ -228,17 +255,24 @@ async function keyboardRun(page, role) {
   await finish(page, role, () => typeFields(page, role.essay));
 }
 
-// The artist by mouse: the forms' fields chosen by moving the pointer over
-// the screen (three rows a field) and by clicks of the
-// left button, the answers typed.
+// The artist by mouse: the pointer captured ("Use the mouse"), the forms'
+// fields chosen by moving it (three rows a field) and by clicks of the left
+// button, the answers typed.
 async function mouseRun(page, role) {
+  await recordTaken(page);
+  await page.click('#capture-mouse');
+  await page.waitForFunction(() => document.pointerLockElement === document.getElementById('screen'),
+                             null, { timeout: Step_Timeout });
   const box = await (await page.$('#screen')).boundingBox();
   const cellW = box.width / 80, cellH = box.height / 25;
   let x = box.x + 40 * cellW, y = box.y + 12 * cellH;
   // The program takes the pointer's place afresh at each wait for a key, and
   // sees a button while it is held: the pointer moves and clicks come, as a
   // person's do, once the form waits for them.
-  const ready = () => page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout, polling: 20 });
+  const ready = async () => {
+    await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout, polling: 20 });
+    assert(await page.evaluate(() => document.pointerLockElement !== null), 'the pointer was let go');
+  };
   const moveRows = async (rows) => {
     await ready();
     for (let i = 0; i < Math.abs(rows); ++i) {
@@ -296,6 +330,7 @@ async function pasteRun(page, role) {
 }
 
 async function scenario(browser, name, body) {
+  if (args.only && !name.includes(args.only)) return true;
   const started = Date.now();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 } });
   const page = await context.newPage();
@@ -310,24 +345,149 @@ async function scenario(browser, name, body) {
   } catch (e) {
     console.log(`FAILED: ${name}\n${e.stack || e}`);
     await page.screenshot({ path: path.join(args.work, `${name}.png`) }).catch(() => {});
+    // The input the program took, where the scenario recorded it.
+    const taken = await page.evaluate(() => window.taken).catch(() => null);
+    if (taken) fs.writeFileSync(path.join(args.work, `${name}.taken.json`), JSON.stringify(taken));
     return false;
   } finally {
     await context.close();
   }
 }
 
-async function main() {
-  const browser = await chromium.launch({
+// The window sizes at which the ending panel's buttons must be in view.
+const Ending_Sizes = [[740, 470], [800, 600], [1280, 800]];
+
+async function expectEndingInView(page) {
+  for (const [width, height] of Ending_Sizes) {
+    await page.setViewportSize({ width, height });
+    for (const id of ['download', 'restart']) {
+      const box = await (await page.$(`#${id}`)).boundingBox();
+      assert(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+             `#${id} at ${width}×${height}: ${JSON.stringify(box)}`);
+    }
+    const title = await page.$eval('#ending-title', (e) => e.textContent);
+    assert.strictEqual(title, 'Your application is ready');
+  }
+}
+
+// A reload (or a navigation) and whether the page asked first (beforeunload).
+async function reloadAsking(page) {
+  let asked = false;
+  const onDialog = (dialog) => {
+    if (dialog.type() === 'beforeunload') asked = true;
+    dialog.accept().catch(() => {});
+  };
+  page.on('dialog', onDialog);
+  await page.reload();
+  page.off('dialog', onDialog);
+  return asked;
+}
+
+const storedFile = (page) => page.evaluate(() => {
+  const text = localStorage.getItem('appgen.xx-halv.app') || '';
+  return Array.from(text, (c) => c.charCodeAt(0));
+});
+
+// The other role by keyboard, reloaded in the middle of a field and again
+// after the first form was saved: each time the same screen comes back and
+// the typing goes on where it was.
+async function reloadRun(page, role) {
+  await chooseRole(page, role);
+  await waitForText(page, 'Handle:');
+  const personal = role.personal.concat(Array(12 - role.personal.length).fill(''));
+  await typeFields(page, personal.slice(0, 3), 'Tab');
+  const [firstHalf, secondHalf] = [personal[3].slice(0, 4), personal[3].slice(4)];
+  await page.keyboard.type(firstHalf, { delay: Key_Delay });
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout });
+  const before = await screenText(page);
+  assert(await reloadAsking(page), 'leaving in the middle of a form asks first');
+  await waitForResume(page);
+  assert.strictEqual(await screenText(page), before, 'the screen after the reload');
+  await page.keyboard.type(secondHalf, { delay: Key_Delay });
+  await page.keyboard.press('Tab', { delay: Key_Delay });
+  await typeFields(page, personal.slice(4));
+  await waitForText(page, Role_Markers[role.name]);
+  // The saved form's section is stored at once, the start of the expected file.
+  const expected = fs.readFileSync(path.join(args.work, role.file));
+  const stored = await storedFile(page);
+  fs.writeFileSync(path.join(args.work, `${role.name}.stored-after-first-form.app`), Buffer.from(stored));
+  assert(stored.length > 0 && stored.length < expected.length &&
+         Buffer.compare(Buffer.from(stored), expected.subarray(0, stored.length)) === 0,
+         `the stored file after the first form (${stored.length} bytes) is not the start of the expected one`);
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout });
+  const inRoleForm = await screenText(page);
+  assert(await reloadAsking(page), 'leaving between forms asks first');
+  await waitForResume(page);
+  assert.strictEqual(await screenText(page), inRoleForm, 'the screen after the second reload');
+  await typeFields(page, role.role_form);
+  await finish(page, role, () => typeFields(page, role.essay));
+  assert(!(await reloadAsking(page)), 'after the end, leaving does not ask');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: Step_Timeout });
+  expectSameFile(await download(page), role);
+}
+
+// Clicks on the page reach nothing: a left click on the picture at the menu,
+// then Enter, starts the first form on its first field; a right click there
+// neither leaves the form nor reaches the program. Then a 10,000-character
+// paste into Address and Tab: the Tab comes after the whole paste.
+async function clicksAndPasteRun(page) {
+  await recordTaken(page);
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Handle:');
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.7, { button: 'right' });
+  await page.keyboard.type('Z', { delay: Key_Delay });
+  await waitForText(page, 'Handle: [Z');
+  const taken = await page.evaluate(() => window.taken.filter((e) => e[0] !== 0));
+  assert.deepStrictEqual(taken, [], 'mouse input taken by the program');
+  // Address: the fourth field.
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab', { delay: Key_Delay });
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout });
+  let text = '';
+  for (let i = 0; i < 10000; ++i) text += String.fromCharCode(97 + (i % 26));
+  await page.evaluate((t) => {
+    window.tones = [];
+    const tone = Module.appgen.tone;
+    Module.appgen.tone = (hz) => { window.tones.push(hz); tone(hz); };
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('Q');
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: 120000, polling: 100 });
+  const lines = (await screenText(page)).split('\n');
+  const address = lines.find((l) => l.includes('Address: ['));
+  assert(address.includes('Address: [abcdefghijklmnopqrstuvwxy]'), `the address field: ${address}`);
+  const next = lines[lines.indexOf(address) + 1];
+  assert(/\[Q/.test(next), `the key after the Tab lands in the next field: ${next}`);
+  const keys = await page.evaluate(() => window.taken.filter((e) => e[0] === 0).length);
+  assert.strictEqual(keys, 2 + 3 + 10000 + 2, 'every key taken by the program');
+  assert(!(await page.evaluate(() => window.tones.includes(1000))), 'no key lost to a full buffer');
+}
+
+const launchBrowser = () => chromium.launch({
     executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: Flags,
   });
+
+async function main() {
+  const browser = await launchBrowser();
   const role = (name) => fx.roles.find((r) => r.name === name);
   // The menu's timing is taken while the page runs alone; a second page
   // load is allowed for a machine that stalled the first.
   const menuScenario = scenario(browser, 'the menu in real time, on the canvas as on the terminal',
     async (page) => {
+      if (args.screenshots) {
+        await page.setViewportSize({ width: 800, height: 600 });
+        await page.waitForFunction(() => document.body.dataset.state === 'start');
+        await page.screenshot({ path: path.join(args.screenshots, 'web-start.png') });
+        await page.setViewportSize({ width: 1000, height: 720 });
+      }
       for (let attempt = 1; ; ++attempt) {
+        await start(page);
         await waitForMenu(page);
         const timing = await page.evaluate(() => Module.appgen.timing);
         const menuMs = timing.firstInputWait - timing.start;
@@ -335,6 +495,7 @@ async function main() {
                     `(native emulated time ${(fx.menu_ms / 1000).toFixed(2)} s)`);
         if (Math.abs(menuMs - fx.menu_ms) <= fx.menu_ms * 0.02) break;
         assert(attempt < 2, `menu after ${menuMs} ms, not within 2% of ${fx.menu_ms} ms`);
+        await page.evaluate(() => localStorage.clear());
         await page.reload();
       }
       const problems = compareMenuWithTerminal(await canvasPixels(page));
@@ -348,23 +509,40 @@ async function main() {
       await expectKeyTable(page);
     });
   await menuScenario;
+  const mouseBrowser = await launchBrowser();
+  const begin = (page) => start(page).then(() => waitForMenu(page));
   const results = [await menuScenario].concat(await Promise.all([
-    scenario(browser, 'musician by keyboard; Esc after a reload keeps the file', async (page) => {
-      await waitForMenu(page);
-      await keyboardRun(page, role('musician'));
-      if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-ended.png'), fullPage: true });
-      await page.reload();
-      await waitForMenu(page);
-      await page.keyboard.press('Escape');
-      expectSameFile(await download(page), role('musician'));
-    }),
-    scenario(browser, 'artist by mouse', (page) => waitForMenu(page).then(() => mouseRun(page, role('artist')))),
-    scenario(browser, 'coder with a pasted essay', (page) => waitForMenu(page).then(() => pasteRun(page, role('coder')))),
-    scenario(browser, 'other by keyboard', (page) => waitForMenu(page).then(() => keyboardRun(page, role('other')))),
+    scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
+      async (page) => {
+        await begin(page);
+        await keyboardRun(page, role('musician'));
+        await page.reload();
+        await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: Step_Timeout });
+        expectSameFile(await download(page), role('musician'));
+        await expectEndingInView(page);
+        if (args.screenshots) {
+          await page.setViewportSize({ width: 800, height: 600 });
+          await page.screenshot({ path: path.join(args.screenshots, 'web-ended.png') });
+        }
+        await page.setViewportSize({ width: 1000, height: 720 });
+        await page.click('#restart');
+        await waitForMenu(page);
+        await page.keyboard.press('Escape');
+        expectSameFile(await download(page), role('musician'));
+      }),
+    // A browser of its own: pointer lock goes with the window's focus, which
+    // the other pages' clicks would take.
+    scenario(mouseBrowser, 'artist by the captured mouse', (page) => begin(page).then(() => mouseRun(page, role('artist')))),
+    scenario(browser, 'coder with a pasted essay', (page) => begin(page).then(() => pasteRun(page, role('coder')))),
+    scenario(browser, 'other by keyboard, reloaded in a field and after a saved form',
+      (page) => begin(page).then(() => reloadRun(page, role('other')))),
+    scenario(browser, 'clicks on the page reach nothing; a long paste loses nothing',
+      (page) => begin(page).then(() => clicksAndPasteRun(page))),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
       // Before the page: a directory where the application file goes.
       await page.addInitScript(() => { window.Module = { preRun: [() => FS.mkdir('/xx-halv.app')] }; });
       await page.reload();
+      await start(page);
       await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: Step_Timeout });
       const shown = await page.evaluate(() => [document.body.dataset.exitStatus,
         document.getElementById('error-line').textContent, document.getElementById('error-reason').textContent,
@@ -386,6 +564,7 @@ async function main() {
     }),
   ]));
   await browser.close();
+  await mouseBrowser.close();
   const passed = results.filter(Boolean).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
   process.exit(passed === results.length ? 0 : 1);
