@@ -42,7 +42,8 @@ async function main() {
   }
   await page.click('#start');
   await page.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: 120000 });
-  await page.waitForTimeout(1000);
+  // Settled: the last of the intro's work (and the browser's after it) done.
+  await page.waitForTimeout(3000);
   const menu = await measure(sessions);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Handle:'),

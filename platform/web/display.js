@@ -1,13 +1,35 @@
 // The picture and the speaker: the VGA's 720×400 canvas scaled by whole
 // device pixels to fit the window, drawn a band of rows at a time as the
-// host hands them over; the screen's text kept for screen readers; the blink
-// timer, set only while something on the screen blinks; a square-wave tone.
+// host hands them over; the hardware cursor laid over it, blinking by a CSS
+// animation (the compositor's, so a blinking cursor costs the page nothing);
+// the screen's text kept for screen readers; the timer of blinking cells,
+// set only while there are some; a square-wave tone.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
   const Width = 720, Height = 400, Row_Height = 16;
   let screen = null, context = null, image = null, textBox = null, lastText = '';
-  let blinkTimer = null;
+  let blinkTimer = null, cursorBox = null;
+
+  // The cursor at Column, Row (1-based; 0 hides it), scan lines First to
+  // Last of the cell, in Rgba (bytes R, G, B, A from the low one).
+  function cursor(column, row, first, last, rgba) {
+    if (!column) {
+      cursorBox.hidden = true;
+      return;
+    }
+    const style = cursorBox.style;
+    style.left = ((column - 1) * 9 / Width * 100) + '%';
+    style.top = (((row - 1) * Row_Height + first) / Height * 100) + '%';
+    style.width = (9 / Width * 100) + '%';
+    style.height = ((last - first + 1) / Height * 100) + '%';
+    style.background = `rgb(${rgba & 255}, ${(rgba >>> 8) & 255}, ${(rgba >>> 16) & 255})`;
+    // Moved, it shows at once and blinks from there, as a terminal's does.
+    cursorBox.hidden = false;
+    style.animation = 'none';
+    void cursorBox.offsetWidth;
+    style.animation = '';
+  }
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -79,6 +101,7 @@ var appgenPage = appgenPage || {};
   page.speaker = speaker;
   page.display = {
     show: show,
+    cursor: cursor,
     scheduleBlink: scheduleBlink,
     fit: fit,
     screen: () => screen,
@@ -88,6 +111,7 @@ var appgenPage = appgenPage || {};
       context.imageSmoothingEnabled = false;
       image = context.createImageData(Width, Height);
       textBox = document.getElementById('screen-text');
+      cursorBox = document.getElementById('cursor');
       window.addEventListener('resize', fit);
       fit();
       return screen;

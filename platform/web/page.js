@@ -71,6 +71,7 @@ var appgenPage = appgenPage || {};
       return page.input.wait();
     },
     show: (pixels, firstRow, rowCount, text) => page.display.show(pixels, firstRow, rowCount, text),
+    cursor: (column, row, first, last, rgba) => page.display.cursor(column, row, first, last, rgba),
     scheduleBlink: (ms) => page.display.scheduleBlink(ms),
     tone: (hz) => page.speaker.tone(hz),
     // For the tests: the timing above, whether the program waits for input

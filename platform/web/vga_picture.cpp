@@ -113,14 +113,26 @@ void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span ro
   Draw_Cells(frame.cells.data() + rows.first * Frame::Columns * 2, rows.last - rows.first + 1,
              colours, frame.monochrome, phase.characters_on,
              pixels + rows.first * Vga_Picture::Cell_Height * Vga_Picture::Width);
-  if (!Cursor_Shown(frame) || !phase.cursor_on) return;
+  if (!phase.cursor_on) return;
+  Cursor_Look cursor = Cursor_Look_Of(frame);
+  if (!cursor.shown) return;
   if (frame.cursor_row - 1 < rows.first || frame.cursor_row - 1 > rows.last) return;
+  constexpr int W = Vga_Picture::Cell_Width, H = Vga_Picture::Cell_Height;
+  Rgba* cell =
+      pixels + (frame.cursor_row - 1) * H * Vga_Picture::Width + (frame.cursor_column - 1) * W;
+  for (int y = cursor.first_line; y <= cursor.last_line; ++y)
+    for (int x = 0; x < W; ++x) cell[y * Vga_Picture::Width + x] = cursor.colour;
+}
+
+Cursor_Look Cursor_Look_Of(const Frame& frame) {
+  Cursor_Look look;
+  if (!Cursor_Shown(frame)) return look;
   // The cursor takes the foreground colour of the cell it stands on. Shapes
   // given in 8-line terms are fitted to the 16-line cell as the VGA BIOS's
   // cursor emulation does: an underline keeps to the bottom (6-7 shows as
   // 13-14), any other shape is scaled (0-7 fills the cell).
   std::uint8_t attr = frame.Attr_At(frame.cursor_column, frame.cursor_row);
-  Rgba colour = colours[Look_Of(attr, frame.monochrome, true).fg];
+  look.colour = Frame_Colours(frame)[Look_Of(attr, frame.monochrome, true).fg];
   int start = frame.cursor_start & 0x1F, end = frame.cursor_end & 0x1F;
   if (!frame.monochrome && end <= 7) {
     if (start >= 5) {
@@ -131,11 +143,10 @@ void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span ro
       end = end * 2 + 1;
     }
   }
-  constexpr int W = Vga_Picture::Cell_Width, H = Vga_Picture::Cell_Height;
-  Rgba* cell =
-      pixels + (frame.cursor_row - 1) * H * Vga_Picture::Width + (frame.cursor_column - 1) * W;
-  for (int y = start; y <= end && y < H; ++y)
-    for (int x = 0; x < W; ++x) cell[y * Vga_Picture::Width + x] = colour;
+  look.first_line = start;
+  look.last_line = std::min(end, Vga_Picture::Cell_Height - 1);
+  look.shown = look.first_line <= look.last_line;
+  return look;
 }
 
 bool Frame_Blinks(const Frame& frame) {
@@ -184,8 +195,8 @@ Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after
   return rows;
 }
 
-Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time) {
-  int period = Cursor_Shown(frame)                        ? Cursor_Blink_Frames
+Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time, bool with_cursor) {
+  int period = with_cursor && Cursor_Shown(frame)         ? Cursor_Blink_Frames
                : !Rows_With_Blinking_Cells(frame).Empty() ? Character_Blink_Frames
                                                           : 0;
   if (period == 0) return -1;

@@ -62,7 +62,16 @@ Row_Span Changed_Rows(const Frame& before, const Frame& after);
 Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after);
 
 // The first moment after Time at which something shown on Frame blinks on
-// or off, or -1 when nothing on it blinks.
-Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time);
+// or off (the cursor counted With_Cursor), or -1 when nothing on it blinks.
+Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time, bool with_cursor = true);
+
+// The hardware cursor as the display shows it in its on phase: scan lines
+// First to Last of its cell, in Colour.
+struct Cursor_Look {
+  bool shown = false;
+  int first_line = 0, last_line = -1;
+  Rgba colour = 0;
+};
+Cursor_Look Cursor_Look_Of(const Frame& frame);
 
 }  // namespace appgen

@@ -27,6 +27,8 @@ EM_JS(void, appgen_js_show,
         Module.appgen.show(pixels, first_row, row_count,
                            text ? UTF8ToString(text, text_length) : null);
       });
+EM_JS(void, appgen_js_cursor, (int column, int row, int first_line, int last_line, unsigned rgba),
+      { Module.appgen.cursor(column, row, first_line, last_line, rgba); });
 EM_JS(void, appgen_js_schedule_blink, (double ms), { Module.appgen.scheduleBlink(ms); });
 EM_JS(void, appgen_js_tone, (unsigned hz), { Module.appgen.tone(hz); });
 
@@ -175,8 +177,10 @@ void Web_Host::Tick() {
 }
 
 // Draws Rows of the current frame, and the rows whose blink phase changed.
+// The cursor is the page's, drawn over the picture and blinking there.
 void Web_Host::Draw(Row_Span rows, bool with_text) {
   Blink_Phase phase = Blink_Phase_At(Display_Now());
+  phase.cursor_on = false;
   if (drawn_once_) rows = Both(rows, Blinking_Rows(frame_, drawn_phase_, phase));
   drawn_ = frame_;
   drawn_once_ = true;
@@ -187,12 +191,27 @@ void Web_Host::Draw(Row_Span rows, bool with_text) {
     appgen_js_show(pixels_.data(), rows.first, rows.Empty() ? 0 : rows.last - rows.first + 1,
                    with_text ? text.data() : nullptr, static_cast<int>(text.size()));
   }
+  Show_Cursor();
   Schedule_Blink();
+}
+
+void Web_Host::Show_Cursor() {
+  Cursor_Look look = Cursor_Look_Of(frame_);
+  int column = look.shown ? frame_.cursor_column : 0, row = look.shown ? frame_.cursor_row : 0;
+  if (cursor_sent_ && look.shown == cursor_.shown && look.first_line == cursor_.first_line &&
+      look.last_line == cursor_.last_line && look.colour == cursor_.colour &&
+      column == cursor_column_ && row == cursor_row_)
+    return;
+  cursor_sent_ = true;
+  cursor_ = look;
+  cursor_column_ = column;
+  cursor_row_ = row;
+  appgen_js_cursor(column, row, look.first_line, look.last_line, look.colour);
 }
 
 void Web_Host::Schedule_Blink() {
   Nanoseconds now = Display_Now();
-  Nanoseconds next = Next_Blink_Change(frame_, now);
+  Nanoseconds next = Next_Blink_Change(frame_, now, false);
   appgen_js_schedule_blink(next < 0 ? -1 : static_cast<double>(next - now) / 1e6);
 }
 

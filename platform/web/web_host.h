@@ -15,9 +15,10 @@
 // (no sleeping, no drawing, no sound) and goes on live where it ends.
 //
 // Frames are drawn in the VGA's 720×400, only the rows that changed, and
-// handed to the page as pixels along with the screen's text. The cursor and
-// blinking cells are redrawn at the display's blink rate, and only while
-// something on the screen blinks.
+// handed to the page as pixels along with the screen's text. Blinking cells
+// are redrawn at the display's blink rate, and only while there are some;
+// the cursor is handed over as a shape that the page lays over the picture
+// and blinks at the VGA's rate without redrawing it.
 #pragma once
 
 #include <vector>
@@ -53,6 +54,7 @@ class Web_Host final : public Host {
   // The display's time: the real clock on the program's clock's scale.
   Nanoseconds Display_Now() const;
   void Draw(Row_Span rows, bool with_text);
+  void Show_Cursor();
   void Schedule_Blink();
 
   Nanoseconds clock_ = 0;
@@ -66,6 +68,9 @@ class Web_Host final : public Host {
   Frame drawn_{};
   bool drawn_once_ = false;
   Blink_Phase drawn_phase_{};
+  bool cursor_sent_ = false;
+  Cursor_Look cursor_{};
+  int cursor_column_ = 0, cursor_row_ = 0;
   std::vector<Rgba> pixels_;
 };
 
