@@ -81,6 +81,17 @@ var appgenPage = appgenPage || {};
     pcKey: (e) => page.keys.pcKey(e),
   };
 
+  // The WebAssembly is in the page: compiled from there, not fetched from
+  // its data: URL (which a site's Content-Security-Policy would refuse).
+  if (typeof tryParseAsDataURI === 'function' && !Module.instantiateWasm) {
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(tryParseAsDataURI(wasmBinaryFile), imports)
+        .then((result) => receive(result.instance, result.module),
+              (error) => console.error('appgen: the program could not be started', error));
+      return {};
+    };
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => page.journal.loadFile());
 
