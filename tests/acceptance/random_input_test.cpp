@@ -169,13 +169,10 @@ void Random_Run(const Appgen_Terminal& t, unsigned seed) {
   while (!t.Ended()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << t.Capture().Dump();
     Stage stage = Stage_Of(t.Capture());
-    if (stage == Stage::Thanks || (stage == Stage::Unknown && current == Stage::Unknown)) {
-      Pause_Ms(100);  // at the end
+    if (stage == Stage::Thanks || stage == Stage::Unknown) {
+      Pause_Ms(100);  // at the end, or between two screens: no key for an unknown one
       continue;
     }
-    // Typed text echoed over the instructions or the info screen may hide
-    // the words that tell the screen: it is still the same screen.
-    if (stage == Stage::Unknown) stage = current;
     if (stage != current) {
       current = stage;
       tries = 0;

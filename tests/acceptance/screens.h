@@ -33,12 +33,16 @@ inline const char* Stage_Name(Stage stage) {
 }
 
 // The screen by its texts (present as soon as the picture is copied, while
-// it still fades in).
+// it still fades in), each one that typing cannot overwrite: on the essay's
+// instructions and the info screen what is typed is echoed from where the
+// cursor stands (in rows 18 to 23) over up to 127 cells, so those two are
+// told by the title in the logo's slot, row 15, and the essay form by its
+// status line.
 inline Stage Stage_Of(const Screen& s) {
   if (s.Contains("thanks for applying to halvoren")) return Stage::Thanks;
-  if (s.Contains("Now, all that remains")) return Stage::Info;
-  if (s.Row_Contains(25, "Press F10 to save")) return Stage::Essay;
-  if (s.Contains("Now, write something")) return Stage::Essay_Instructions;
+  if (s.Row_Contains(15, "application info")) return Stage::Info;
+  if (s.Row_Contains(15, "personal essay"))
+    return s.Row_Contains(25, "Press F10 to save") ? Stage::Essay : Stage::Essay_Instructions;
   if (s.Row_Contains(17, "Handle:")) return Stage::Personal;
   if (s.Contains("Which tracker do you use")) return Stage::Musician;
   if (s.Contains("What mediums can you draw in?")) return Stage::Artist;
