@@ -1,52 +1,75 @@
-# Two commands a newcomer needs: `make run` and `make test`.
+# Two commands a newcomer needs: `make run` and `make test`. Each first installs
+# what it lacks (packaging/install_tools.sh) and builds in a directory of its
+# own, so neither can spoil the other's.
 BUILD ?= build
+RUN_BUILD ?= $(BUILD)-run
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
-CONFIGURE = cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TOOLS := packaging/install_tools.sh
 
-.PHONY: all configure build program run test bench sanitize fuzz web web-bench install package clean
+.PHONY: all configure build program run test bench sanitize fuzz fuzz-tools web web-bench install package clean
 
 all: build
 
-# The build directory with the tests in it (they need GoogleTest).
+# $(call configure,DIR,OPTIONS): configures DIR when it has no build system yet
+# or the tools the build looks for changed since (installed or removed): the
+# cached findings of the old ones go, the build tree stays.
+define configure
+@state="$$($(TOOLS) --state)"; \
+	if [ ! -f $(1)/build.ninja ] && [ ! -f $(1)/Makefile ] || \
+	   [ "$$state" != "$$(cat $(1)/tools-state 2>/dev/null)" ]; then \
+	  rm -f $(1)/tools-state; \
+	  cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) \
+	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) && \
+	  echo "$$state" > $(1)/tools-state; \
+	fi
+endef
+
+# The build directory with the tests in it.
 configure:
-	@grep -qs '^APPGEN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DAPPGEN_TESTS=ON
+	@$(TOOLS) test
+	$(call configure,$(BUILD),-DAPPGEN_TESTS=ON)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone: a new build directory is configured without the tests.
+# The program alone, in its own build directory without the tests.
 program:
-	@test -f $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DAPPGEN_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target appgen
+	@$(TOOLS) run
+	$(call configure,$(RUN_BUILD),-DAPPGEN_TESTS=OFF)
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen
 
 # Ctrl-C (status 130) is an ordinary way to quit: no make error for it.
 run: program
-	@$(BUILD)/appgen || { status=$$?; [ $$status -eq 130 ] || exit $$status; }
+	@$(RUN_BUILD)/appgen || { status=$$?; [ $$status -eq 130 ] || exit $$status; }
 
+# Every test; a test whose tools are missing is reported as skipped, and its
+# reason is printed after the summary.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  tests/skip_reasons.sh $(BUILD); exit $$status
 
 bench:
-	cmake -S . -B $(BUILD)-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DAPPGEN_BENCH=ON \
-	  -DAPPGEN_TESTS=OFF
+	@$(TOOLS) bench
+	$(call configure,$(BUILD)-bench,-DCMAKE_BUILD_TYPE=Release -DAPPGEN_BENCH=ON -DAPPGEN_TESTS=OFF)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target appgen_bench appgen
 	$(BUILD)-bench/appgen_bench
 
 # Every test but the e2e ones (the real binary in a terminal, in real time).
 sanitize:
-	cmake -S . -B $(BUILD)-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON
+	@$(TOOLS) test
+	$(call configure,$(BUILD)-sanitize,-DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e
 
-# libFuzzer targets, each run FUZZ_SECONDS from the seeds in fuzz/corpus/.
-# They need clang 15 or later (std::source_location with GCC's library).
+# libFuzzer targets, built with clang 15 or later (Debian's clang-16 is
+# installed where none is) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# each run FUZZ_SECONDS from the seeds in fuzz/corpus/; any finding fails.
 FUZZ_SECONDS ?= 30
-FUZZ_CXX ?= $(firstword $(foreach c,clang++-18 clang++-17 clang++-16 clang++-15 clang++,$(shell command -v $(c) 2>/dev/null)))
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*.cpp)))
-fuzz:
-	cmake -S . -B $(BUILD)-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DAPPGEN_FUZZ=ON -DAPPGEN_TESTS=OFF
+fuzz-tools:
+	@$(TOOLS) fuzz
+fuzz: fuzz-tools
+	$(call configure,$(BUILD)-fuzz,-DCMAKE_CXX_COMPILER=$$($(TOOLS) --fuzz-compiler) -DAPPGEN_FUZZ=ON -DAPPGEN_TESTS=OFF)
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
@@ -60,8 +83,9 @@ fuzz:
 WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 web:
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DAPPGEN_TESTS=OFF
+	@$(TOOLS) web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $$(test -f $(WEB_BUILD)/CMakeCache.txt || \
+	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target appgen_web
 	@ls -l $(WEB_BUILD)/appgen.html
 
@@ -72,14 +96,16 @@ web-bench: web
 # A stripped program, its manual page and its documents under PREFIX
 # (default /usr/local).
 install: program
-	cmake --build $(BUILD) -j $(JOBS) --target appgen_docs
-	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
+	cmake --install $(RUN_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
 # build flags (hardening) and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
-	cmake -S . -B $(BUILD)-package $(GENERATOR) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
+	@$(TOOLS) run
+	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
+	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)
@@ -89,4 +115,4 @@ package:
 	@if command -v lintian >/dev/null; then lintian --fail-on error appgen_*.deb; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-package $(WEB_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-package $(WEB_BUILD)

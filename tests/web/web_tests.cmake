@@ -1,6 +1,7 @@
 # The browser tests of the web edition. They need emscripten (emcc, emcmake),
-# node, Debian's chromium and the test's npm packages (npm ci in tests/web);
-# without them the native tests run as before and this says what is missing.
+# node 20, Debian's chromium and the test's npm packages (npm ci in tests/web):
+# packaging/install_tools.sh test installs them; where one is missing the test
+# is reported as skipped, naming what is missing.
 add_executable(appgen_web_fixtures ${CMAKE_SOURCE_DIR}/tests/web/tools/web_fixtures.cpp)
 # The VGA picture and font, unless the program has them already (for its
 # pictures in PNG): the fixtures and the picture's unit tests (test_web) use them.
@@ -21,20 +22,34 @@ target_include_directories(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/tests
 if(APPGEN_SANITIZE OR APPGEN_FUZZ)
   return()
 endif()
-find_program(APPGEN_EMCMAKE emcmake)
-find_program(APPGEN_NODE node)
-find_program(APPGEN_CHROMIUM chromium)
+# Looked for at every configure (not cached), so installing them is seen.
+find_program(APPGEN_EMCMAKE emcmake NO_CACHE)
+find_program(APPGEN_NODE node NO_CACHE)
+find_program(APPGEN_CHROMIUM chromium NO_CACHE)
 set(missing "")
 foreach(tool APPGEN_EMCMAKE APPGEN_NODE APPGEN_CHROMIUM)
   if(NOT ${tool})
-    string(APPEND missing " ${tool}")
+    string(REPLACE "APPGEN_" "" name ${tool})
+    string(TOLOWER ${name} name)
+    list(APPEND missing ${name})
   endif()
 endforeach()
+# playwright-core, as the lock file pins it, needs Node.js 20 or later.
+if(APPGEN_NODE)
+  execute_process(COMMAND ${APPGEN_NODE} --version OUTPUT_VARIABLE node_version
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^v([0-9]+).*" "\\1" node_major "${node_version}")
+  if(NOT node_major GREATER_EQUAL 20)
+    list(APPEND missing "Node.js 20 or later (node is ${node_version})")
+  endif()
+endif()
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/playwright-core)
-  string(APPEND missing " tests/web/node_modules (npm ci --prefix tests/web)")
+  list(APPEND missing "tests/web/node_modules (npm ci --prefix tests/web)")
 endif()
 if(missing)
-  message(STATUS "Web edition tests left out, missing:${missing}")
+  list(JOIN missing ", " missing)
+  message(STATUS "Web edition tests skipped, missing: ${missing}")
+  appgen_skipped_test(web_edition "web;e2e" "the browser tests need ${missing}")
   return()
 endif()
 

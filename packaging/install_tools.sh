@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a make target needs and this machine lacks, so
+# that `make run`, `make test`, `make web`, `make fuzz` and `make bench` work on
+# a fresh Debian 12 machine with nothing done by hand; .ci/run uses it too.
+#
+#   packaging/install_tools.sh SET...   SET: run test web fuzz bench
+#   packaging/install_tools.sh --state  one line per tool the build looks for
+#                                       (the Makefile configures again when it changes)
+#
+# As root it runs apt-get, otherwise sudo apt-get where there is sudo; else it
+# prints the one command to run and fails before anything is built.
+# APPGEN_INSTALL=no installs nothing: the tests whose tools are missing are
+# then reported as skipped, each with its reason.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The oldest Node.js the browser tests run on (their playwright-core).
+node_wanted=20
+
+has() { command -v "$1" >/dev/null 2>&1; }
+node_major() { node --version 2>/dev/null | sed -n 's/^v\([0-9]*\).*/\1/p'; }
+# GoogleTest: Debian's libraries, or the sources of its googletest package
+# (the build compiles them where the libraries are missing).
+has_googletest() {
+  [ -f /usr/src/googletest/CMakeLists.txt ] ||
+    { [ -f /usr/include/gtest/gtest.h ] && [ -f /usr/include/gmock/gmock.h ]; }
+}
+# clang 15 or later with its libFuzzer runtime (older ones lack the C++20
+# library features the code uses with GCC's library).
+fuzz_compiler() {
+  local v
+  for v in 18 17 16 15; do
+    if has clang++-$v && [ -f "$(clang++-$v -print-runtime-dir 2>/dev/null)/libclang_rt.fuzzer-x86_64.a" ]; then
+      echo clang++-$v
+      return
+    fi
+  done
+  return 1
+}
+web_modules_current() {
+  [ -f tests/web/node_modules/playwright-core/package.json ] &&
+    [ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]
+}
+
+if [ "${1:-}" = --state ]; then
+  for tool in cmake ninja g++ tmux groff emcmake node chromium; do
+    echo "$tool $(command -v $tool || echo -)"
+  done
+  echo "node $(node_major || true)"
+  for f in /usr/include/png.h /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
+    /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json; do
+    [ -e "$f" ] && echo "file $f"
+  done
+  exit 0
+fi
+if [ "${1:-}" = --fuzz-compiler ]; then
+  fuzz_compiler
+  exit
+fi
+
+need=()
+want() { # PACKAGE, unless the check that follows passes
+  local package=$1
+  shift
+  "$@" || need+=("$package")
+}
+for set in "$@"; do
+  case $set in
+    run | test | web | fuzz | bench)
+      want cmake has cmake
+      want g++ has g++
+      want make has make
+      want ninja-build has ninja
+      ;;&
+    test)
+      want googletest has_googletest
+      want tmux has tmux
+      want groff-base has groff
+      want libpng-dev test -f /usr/include/png.h
+      ;;&
+    test | web)
+      want emscripten has emcmake
+      ;;&
+    test)
+      want chromium has chromium
+      want nodejs has node
+      want npm has npm
+      ;;
+    fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
+    bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
+    run | test | web | fuzz | bench) ;;
+    *)
+      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench)" >&2
+      exit 2
+      ;;
+  esac
+done
+read -ra need <<<"${need[*]:-}"
+
+if [ ${#need[@]} -gt 0 ]; then
+  # Without recommends: emscripten's and chromium's bring services and desktop parts.
+  command="apt-get install -y --no-install-recommends ${need[*]}"
+  if [ "${APPGEN_INSTALL:-yes}" = no ]; then
+    echo "appgen: not installing (APPGEN_INSTALL=no): ${need[*]}; what needs them is skipped" >&2
+  elif ! has apt-get; then
+    echo "appgen: missing ${need[*]} (Debian package names): install them, or run with APPGEN_INSTALL=no to skip what needs them" >&2
+    exit 1
+  else
+    sudo=()
+    if [ "$(id -u)" != 0 ]; then
+      if ! has sudo; then
+        echo "appgen: missing packages; as root run: $command" >&2
+        exit 1
+      fi
+      sudo=(sudo)
+    fi
+    echo "appgen: installing ${need[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${need[@]}" </dev/null
+  fi
+fi
+
+# The browser tests' npm packages, once node is new enough for them.
+if [[ " $* " == *" test "* ]] && has node && [ "${APPGEN_INSTALL:-yes}" != no ]; then
+  if [ "$(node_major)" -lt $node_wanted ] 2>/dev/null; then
+    echo "appgen: node $(node --version) is too old for the browser tests (playwright-core needs" \
+      "Node.js $node_wanted or later; Debian 12's own is 18): they are skipped until it is installed" >&2
+  elif ! web_modules_current; then
+    echo "appgen: installing the browser tests' npm packages (npm ci --prefix tests/web)"
+    npm ci --prefix tests/web --no-audit --no-fund
+  fi
+fi
