@@ -95,14 +95,12 @@ step make-run inside sh -c '
   cd /root/appgen
   tmux -f /dev/null new-session -d -s run -x 80 -y 25 "make run; sleep 600"
   for i in $(seq 300); do
-    tmux capture-pane -p -t run | grep -q "Please select" && break
+    tmux capture-pane -p -t run | grep -q "apply as musician" && break
     sleep 1
   done
   tmux capture-pane -p -t run
   tmux send-keys -t run C-c
-  tmux kill-server
-  grep -q . /dev/null
-  exit 0'
-grep -q "Please select" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
+  tmux kill-server'
+grep -q "apply as musician" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
 step ci-run inside sh -c 'cd /root/appgen && CI=true bash .ci/run </dev/null'
 echo "== all passed"
