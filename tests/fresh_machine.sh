@@ -89,7 +89,7 @@ step() {
     exit 1
   fi
 }
-step make-test inside sh -c 'cd /root/appgen && time make test'
+step make-test inside bash -c 'cd /root/appgen && time make test'
 step ctest-N inside sh -c 'cd /root/appgen && ctest --test-dir build -N -L web && ctest --test-dir build -N -L web | grep -q "Total Tests: [1-9]"'
 step make-run inside sh -c '
   cd /root/appgen
