@@ -271,8 +271,11 @@ void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   Write(out);
   queue_.Drain();
   terminal_taken = 0;
+  // A terminal still owing a status answer is behind: its answers may take
+  // as long as the pacing waits for one, and would land in the shell.
+  Nanoseconds limit = pacing_.Awaiting_Reply() ? Output_Pacing::Reply_Timeout : Drain_Limit;
   pacing_.Reset();
-  if (drain) Drain_Reports();
+  if (drain) Drain_Reports(limit);
   tcsetattr(tty_in, TCSADRAIN, &saved_);
   active_ = false;
 }
@@ -334,11 +337,11 @@ void Terminal_Host::Restore(bool below_picture) {
 
 // Mouse reports may still be on their way after reporting was switched off;
 // they would be typed into the shell. Hand_Back asked for the cursor position
-// after switching them off: read everything up to its answer (for at most
-// 200 ms).
-void Terminal_Host::Drain_Reports() {
+// after switching them off: read everything up to its answer, for at most
+// Limit.
+void Terminal_Host::Drain_Reports(Nanoseconds limit) {
   std::string seen;
-  Nanoseconds end = Now() + Drain_Limit;
+  Nanoseconds end = Now() + limit;
   for (;;) {
     Nanoseconds left = end - Now();
     if (left <= 0) return;

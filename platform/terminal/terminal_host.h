@@ -98,7 +98,7 @@ class Terminal_Host final : public Host {
   void Write(const std::string& bytes);
   void Update_Emergency_Restore();
   void Ring_Bell();
-  void Drain_Reports();
+  void Drain_Reports(Nanoseconds limit);
   void Choose_Palette();
   bool Ask_For_Palette();
   // Renders the newest frame and sends it; while the terminal's answer is
