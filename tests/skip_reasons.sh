@@ -11,7 +11,7 @@ awk '
   !out { next }
   /^skipped: / { sub(/^skipped: /, ""); reasons[name] = $0; next }
   /: Skipped$/ { skipping = 1; next }
-  skipping && /^$/ { skipping = 0; next }
+  skipping && (/^$/ || /^\[/) { skipping = 0; next }
   skipping { r = (name in reasons) ? reasons[name] "; " $0 : $0; reasons[name] = r; next }
   END {
     n = 0
