@@ -65,6 +65,9 @@ sanitize:
 # installed where none is) under AddressSanitizer and UndefinedBehaviorSanitizer,
 # each run FUZZ_SECONDS from the seeds in fuzz/corpus/; any finding fails.
 FUZZ_SECONDS ?= 30
+# An input slower than this is a finding: far cursor moves make the viewer
+# draw its 5000 rows, several seconds under the sanitizers on a busy machine.
+FUZZ_TIMEOUT ?= 30
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*.cpp)))
 fuzz-tools:
 	@$(TOOLS) fuzz
@@ -74,7 +77,7 @@ fuzz: fuzz-tools
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; \
-	  $(BUILD)-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  $(BUILD)-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -print_final_stats=1 \
 	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
