@@ -98,6 +98,7 @@ step make-run inside sh -c '
     tmux capture-pane -p -t run | grep -q "apply as musician" && break
     sleep 1
   done
+  echo "the menu after about $i s"
   tmux capture-pane -p -t run
   tmux send-keys -t run C-c
   tmux kill-server'
