@@ -99,12 +99,14 @@ var appgenPage = appgenPage || {};
 
   // --- The journal ------------------------------------------------------------
   let journal = null;
-  let replay = false, replayed = 0;
+  let replay = false, replayed = 0, pendingAfterReplay = [];
   let unsaved = false, clockNow = 0;
 
-  function save() {
+  // Leaving, the input not yet taken (the rest of a long paste) is kept too.
+  function save(leaving) {
     if (!journal) return;
     journal.reached = Math.max(journal.reached, clockNow);
+    journal.pending = leaving && !journal.ended ? queue.slice(head) : [];
     store(Journal_Key, JSON.stringify(journal));
     unsaved = false;
   }
@@ -146,7 +148,7 @@ var appgenPage = appgenPage || {};
     begin() {
       const bytes = readFile();
       journal = { version: Journal_Version, start: bytes ? bytesText(bytes) : null,
-                  events: [], reached: 0, ended: null };
+                  events: [], reached: 0, ended: null, pending: [] };
       replay = false;
       clockNow = 0;
       save();
@@ -156,6 +158,7 @@ var appgenPage = appgenPage || {};
     resume(j) {
       journal = j;
       journal.ended = null;
+      pendingAfterReplay = Array.isArray(j.pending) ? j.pending : [];
       writeFile(j.start);
       storedStamp = '';
       replay = true;
@@ -183,6 +186,8 @@ var appgenPage = appgenPage || {};
         }
         replay = false;
         clockNow = clock;
+        for (const e of pendingAfterReplay) input.post(e[0], e[1], e[2]);
+        pendingAfterReplay = [];
         page.replayEnded();
       }
       return replay;
@@ -216,8 +221,9 @@ var appgenPage = appgenPage || {};
         guard();
       }
     },
-    // The time reached, for a reload in the middle of the intro.
-    save: save,
+    // Leaving: the time reached (for a reload in the middle of the intro)
+    // and the input not yet taken.
+    leave: () => save(true),
     // "Start again" and the start card's Start forget the finished run.
     forget() {
       journal = null;

@@ -102,9 +102,9 @@ var appgenPage = appgenPage || {};
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
     // Where the program's clock is, for a reload in the middle of the intro.
-    window.addEventListener('pagehide', () => page.journal.save());
+    window.addEventListener('pagehide', () => page.journal.leave());
     document.addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'hidden') page.journal.save();
+      if (document.visibilityState === 'hidden') page.journal.leave();
     });
     setUpDone = true;
     if (pendingStart) pendingStart();
