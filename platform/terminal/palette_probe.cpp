@@ -44,7 +44,50 @@ Match Match_Reply(std::string_view s, std::size_t& length) {
   return Match::No;
 }
 
+bool Is_Hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A colour as xterm answers it, rgb: and three groups of 1 to 4 hex digits.
+bool Is_Rgb_Colour(std::string_view spec) {
+  if (!spec.starts_with("rgb:")) return false;
+  spec.remove_prefix(4);
+  for (int group = 0; group < 3; ++group) {
+    std::size_t digits = 0;
+    while (digits < spec.size() && Is_Hex(spec[digits])) ++digits;
+    if (digits < 1 || digits > 4) return false;
+    spec.remove_prefix(digits);
+    if (group < 2) {
+      if (spec.empty() || spec[0] != '/') return false;
+      spec.remove_prefix(1);
+    }
+  }
+  return spec.empty();
+}
+
 }  // namespace
+
+std::string Palette_Query() {
+  std::string query;
+  for (int entry = 0; entry < 16; ++entry) query += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+  return query + "\x1b[c";
+}
+
+// Reply: OSC 4 ; n ; colour, with its terminator (BEL or ESC \).
+void Palette_Probe::Note_Colour(std::string_view reply) {
+  colour_answered_ = true;
+  reply.remove_prefix(4);  // ESC ] 4 ;
+  reply.remove_suffix(reply.back() == '\a' ? 1 : 2);
+  std::size_t semicolon = reply.find(';');
+  if (semicolon == std::string_view::npos || semicolon == 0 || semicolon > 2) return;
+  int entry = 0;
+  for (char c : reply.substr(0, semicolon)) {
+    if (c < '0' || c > '9') return;
+    entry = entry * 10 + (c - '0');
+  }
+  std::string_view spec = reply.substr(semicolon + 1);
+  if (entry < 16 && Is_Rgb_Colour(spec)) colours_[static_cast<std::size_t>(entry)] = spec;
+}
 
 Palette_Choice Palette_Choice_Of(std::string_view appgen_palette, Terminal_Family family) {
   if (appgen_palette == "0") return Palette_Choice::Refuse;
@@ -75,7 +118,7 @@ void Palette_Probe::Scan() {
         pending_.erase(0, i);
         return;
       case Match::Colour_Reply:
-        colour_answered_ = true;
+        Note_Colour(std::string_view(pending_).substr(i, length));
         i += length;
         break;
       case Match::Attributes_Reply:

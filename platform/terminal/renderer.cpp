@@ -427,7 +427,23 @@ void Screen_Renderer::Leave(std::string& out, bool below_picture) const {
   }
   out += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h";
-  if (palette_changed_) out += options_.linux_console ? "\x1b]R" : "\x1b]104\x1b\\";
+  if (palette_changed_) out += options_.linux_console ? "\x1b]R" : palette_restore_;
+}
+
+void Screen_Renderer::Set_User_Palette(const std::array<std::string, 16>& colours) {
+  std::string set, reset;
+  for (int entry = 0; entry < 16; ++entry) {
+    const std::string& colour = colours[static_cast<std::size_t>(entry)];
+    std::string& list = colour.empty() ? reset : set;
+    list += ';' + std::to_string(entry);
+    if (!colour.empty()) list += ';' + colour;
+  }
+  palette_restore_.clear();
+  if (!set.empty()) palette_restore_ += "\x1b]4" + set + "\x1b\\";
+  // Every entry unknown: the whole palette's reset, which every terminal
+  // with OSC 4 knows.
+  if (set.empty()) reset.clear();
+  if (set.empty() || !reset.empty()) palette_restore_ += "\x1b]104" + reset + "\x1b\\";
 }
 
 }  // namespace appgen

@@ -80,6 +80,9 @@ class Screen_Renderer {
     options_.palette = on;
     Invalidate(false);
   }
+  // The user's palette colours as the terminal gave them ("rgb:…", empty
+  // where unknown): Leave sets those back and resets only the unknown ones.
+  void Set_User_Palette(const std::array<std::string, 16>& colours);
   // Appends the bytes that leave the terminal as it was found, with the
   // cursor where the program's cursor stood if it was visible, otherwise at
   // column 1 of the row below the picture (or the notice); always there with
@@ -126,7 +129,8 @@ class Screen_Renderer {
   // Palette mode: each entry's colour as last set (0xRRGGBB), or unknown.
   static constexpr std::uint32_t Palette_Unknown = 0xFFFFFFFF;
   std::array<std::uint32_t, 16> palette_shown_{};
-  bool palette_changed_ = false;  // some entry differs from the user's
+  bool palette_changed_ = false;                    // some entry differs from the user's
+  std::string palette_restore_ = "\x1b]104\x1b\\";  // puts the user's palette back
   // The cells last drawn in palette mode and the entries they use.
   std::array<std::uint8_t, Frame::Columns * Frame::Rows * 2> palette_cells_{};
   bool palette_cells_monochrome_ = false;

@@ -20,9 +20,12 @@ namespace appgen {
 
 namespace {
 
-// Modes taken on: metaSendsEscape (saved first), bracketed paste, and mouse
-// reports of every motion in the SGR form. Left in reverse, whatever ended.
-constexpr std::string_view Modes_On = "\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+// Modes taken on: metaSendsEscape (the user's setting saved first, once per
+// taking over: never while appgen's own is in force), bracketed paste, and
+// mouse reports of every motion in the SGR form. Left in reverse, whatever
+// ended.
+constexpr std::string_view Save_Modes = "\x1b[?1036s";
+constexpr std::string_view Modes_On = "\x1b[?1036h\x1b[?2004h";
 constexpr std::string_view Mouse_On = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view Modes_Off =
     "\x1b[?2026l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1036r";
@@ -55,7 +58,7 @@ int tty_in = -1, tty_out = -1;
 termios tty_saved{};
 // The bytes that hand the terminal back, double-buffered so a handler never
 // sees one half written.
-constexpr std::size_t Restore_Capacity = 512;
+constexpr std::size_t Restore_Capacity = 2048;
 char restore_bytes[2][Restore_Capacity];
 volatile sig_atomic_t restore_length[2] = {0, 0};
 volatile sig_atomic_t restore_index = 0;
@@ -84,7 +87,10 @@ void Emergency_Restore() {
     p += n;
     left -= n;
   }
-  tcsetattr(tty_in, TCSADRAIN, &tty_saved);
+  // Input the program did not read (reports on their way) is no key for
+  // the shell.
+  while (tcsetattr(tty_in, TCSAFLUSH, &tty_saved) != 0 && errno == EINTR) {
+  }
 }
 
 void Die_Of(int sig) {
@@ -225,7 +231,10 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   pending_resize = 0;
   Install_Handlers();
   pacing_.Set_Always(std::getenv("SSH_TTY") != nullptr || std::getenv("SSH_CONNECTION") != nullptr);
-  Take_Over();
+  Take_Over(true);
+  // Ended while waiting in the background for the terminal: the first wait
+  // ends the program, with nothing written to a terminal not taken.
+  if (!active_) return;
   Choose_Palette();
   // Room for the picture at the top-left: the screen's content scrolls up
   // into the terminal's history rather than being erased.
@@ -243,10 +252,34 @@ Terminal_Host::~Terminal_Host() {
   wake_read = wake_write = -1;
 }
 
-void Terminal_Host::Take_Over() {
+// Sets the terminal's modes, retrying when a signal interrupts (a process in
+// the background stops here on SIGTTOU until it is brought to the foreground,
+// and a signal that continues it interrupts the call). False if a
+// termination signal came meanwhile: the program is to end, not to take the
+// terminal.
+bool Terminal_Host::Set_Terminal_Modes(const termios& modes, int when) {
+  while (tcsetattr(tty_in, when, &modes) != 0) {
+    if (errno != EINTR) return true;  // not a terminal we can set: go on as before
+    if (pending_termination) return false;
+  }
+  return !pending_termination;
+}
+
+void Terminal_Host::Check_Termination() {
+  if (int sig = pending_termination) {
+    ending_signal_ = sig;
+    throw Program_Halted{128 + sig};
+  }
+}
+
+void Terminal_Host::Take_Over(bool handed_back) {
   termios raw = Raw_Mode(saved_);
-  tcsetattr(tty_in, TCSADRAIN, &raw);
-  std::string on(Modes_On);
+  if (!Set_Terminal_Modes(raw, TCSADRAIN)) return;
+  // After a hand-back the terminal holds the user's modes again: save them.
+  // Otherwise (continued after a stop appgen did not see coming) it still
+  // holds appgen's, which must not replace the user's saved ones.
+  std::string on(handed_back ? Save_Modes : "");
+  on += Modes_On;
   if (options_.mouse) on += Mouse_On;
   Write(on);
   mouse_.Forget_Position();
@@ -276,7 +309,9 @@ void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   Nanoseconds limit = pacing_.Awaiting_Reply() ? Output_Pacing::Reply_Timeout : Drain_Limit;
   pacing_.Reset();
   if (drain) Drain_Reports(limit);
-  tcsetattr(tty_in, TCSADRAIN, &saved_);
+  // Whatever of the terminal's input was not read (a report still on its
+  // way, keys typed for the program) is not left for the shell.
+  Set_Terminal_Modes(saved_, TCSAFLUSH);
   active_ = false;
 }
 
@@ -301,7 +336,7 @@ void Terminal_Host::Choose_Palette() {
 // Sends the palette query and reads the answers (for at most Probe_Limit);
 // keys typed meanwhile go to the decoder afterwards, in order.
 bool Terminal_Host::Ask_For_Palette() {
-  Write(std::string(Palette_Query));
+  Write(Palette_Query());
   queue_.Drain();
   Palette_Probe probe;
   Nanoseconds end = Now() + Probe_Limit;
@@ -326,6 +361,7 @@ bool Terminal_Host::Ask_For_Palette() {
   std::string other = probe.Take_Other_Bytes();
   if (!other.empty()) decoder_.Feed(other, Now(), events_);
   if (eof_) decoder_.Expire(Now(), events_, true);
+  renderer_.Set_User_Palette(probe.Colours());
   return probe.Palette_Answered();
 }
 
@@ -458,25 +494,28 @@ void Terminal_Host::Suspend() {
   kill(0, SIGTSTP);  // stops here until continued
   sigaction(SIGTSTP, &ours, nullptr);
   pending_continue = 0;
+  // Continued to be ended (`kill %1` sends SIGTERM, then SIGCONT): end now,
+  // before taking the terminal would stop the program again on SIGTTOU.
+  Check_Termination();
   renderer_.Invalidate(true);
-  Take_Over();
+  Take_Over(true);
+  Check_Termination();
   if (has_frame_) Present(last_frame_);
 }
 
 void Terminal_Host::Check_Signals() {
-  if (int sig = pending_termination) {
-    ending_signal_ = sig;
-    throw Program_Halted{128 + sig};
-  }
+  Check_Termination();
   if (pending_suspend) {
     pending_suspend = 0;
     Suspend();
   }
   if (pending_continue) {
-    // Continued after a stop we did not see coming (SIGSTOP): the terminal's
-    // modes and picture may have been changed meanwhile.
+    // Continued after a stop we did not see coming (SIGSTOP), or after
+    // waiting in the background for the terminal: the terminal's modes and
+    // picture may have been changed meanwhile.
     pending_continue = 0;
-    Take_Over();
+    Take_Over(!active_);
+    Check_Termination();
     renderer_.Invalidate(true);
     if (has_frame_) Present(last_frame_);
   }

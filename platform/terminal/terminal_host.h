@@ -91,7 +91,11 @@ class Terminal_Host final : public Host {
   void Limit_Held_Events();
   bool Deliver(Input_Sink& sink);
   void Check_Signals();
-  void Take_Over();
+  // Raw mode and appgen's modes; Handed_Back: the terminal holds the user's
+  // modes (start-up, after a hand-back), which are saved first.
+  void Take_Over(bool handed_back);
+  bool Set_Terminal_Modes(const termios& modes, int when);
+  void Check_Termination();
   void Hand_Back(bool drain, bool below_picture = false);
   void Suspend();
   void Update_Size();

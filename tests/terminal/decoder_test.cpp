@@ -314,9 +314,12 @@ TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
 // decode yet, never the paste.
 TEST(KeyDecoder, AMarkedPasteStaysTextHoweverLong) {
   const std::vector<Case> cases = {
-      {"\x1b[21~z", "c122"},           {"\x1a\x1b[2", ""},  // an F10 cut off at the end: dropped
-                                                            // whole
-      {"\x1bx\x1b[<0;1;1M\x1b[B", ""}, {"\x03", "int"},    {"\x1b[201~\x1b[21~\x1a", "s68 tstp"},
+      {"\x1b[21~z", "c122"},
+      {"\x1a\x1b[2", ""},  // an F10 cut off at the end: dropped
+                           // whole
+      {"\x1bx\x1b[<0;1;1M\x1b[B", ""},
+      {"\x03", "int"},
+      {"\x1b[201~\x1b[21~\x1a", "s68 tstp"},
   };
   const std::size_t filler = 200'000;
   for (const Case& c : cases) {

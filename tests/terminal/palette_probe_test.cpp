@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/pc.h"
 #include "platform/terminal/output_pacing.h"
+#include "platform/terminal/renderer.h"
+#include "terminal/vt_model.h"
 
 namespace appgen {
 namespace {
@@ -57,6 +60,58 @@ TEST(PaletteProbe, TakesOutTheRepliesAndKeepsTheKeys) {
   probe.Finish();
   EXPECT_FALSE(probe.Palette_Answered());
   EXPECT_EQ(probe.Take_Other_Bytes(), "\x1b]4;0;rgb:00");
+}
+
+// The user's colours as the terminal answers them, and what leaving the
+// terminal sends to put them back: exactly the colours answered, a reset
+// only for the entries not known.
+TEST(PaletteProbe, TheColoursAnsweredArePutBackExactly) {
+  auto answer = [](int entry, const std::string& colour, const char* end = "\x1b\\") {
+    return "\x1b]4;" + std::to_string(entry) + ";" + colour + end;
+  };
+  std::string all, all_set;
+  for (int entry = 0; entry < 16; ++entry) {
+    std::string colour = "rgb:" + std::string(4, "0123456789abcdef"[entry]) + "/0000/ffff";
+    all += answer(entry, colour, entry % 2 ? "\a" : "\x1b\\");
+    all_set += ";" + std::to_string(entry) + ";" + colour;
+  }
+  const std::string da(Attributes);
+  const struct {
+    const char* what;
+    std::string replies;
+    std::string restore;  // the bytes Leave ends with
+  } cases[] = {
+      {"all 16 answered", all + da, "\x1b]4" + all_set + "\x1b\\"},
+      {"none answered", std::string(Tmux_Attributes), "\x1b]104\x1b\\"},
+      {"some answered, in short forms",
+       answer(0, "rgb:0/1/2") + answer(15, "rgb:abc/de/f") + answer(7, "rgb:AA/bb/CC") + da,
+       "\x1b]4;0;rgb:0/1/2;7;rgb:AA/bb/CC;15;rgb:abc/de/f\x1b\\"
+       "\x1b]104;1;2;3;4;5;6;8;9;10;11;12;13;14\x1b\\"},
+      {"malformed answers are unknown",
+       answer(0, "rgb:12345/00/00") + answer(1, "rgb:00/00") + answer(2, "#ff0000") +
+           answer(3, "rgb:00/00/00/00") + answer(16, "rgb:00/00/00") + answer(4, "rgb:0g/00/00") +
+           answer(5, "rgb:00/00/00\x1b[1m") + answer(6, "rgb:11/22/33") + da,
+       "\x1b]4;6;rgb:11/22/33\x1b\\\x1b]104;0;1;2;3;4;5;7;8;9;10;11;12;13;14;15\x1b\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Palette_Probe probe;
+    for (char b : c.replies) probe.Feed(std::string_view(&b, 1));
+    probe.Finish();
+    EXPECT_TRUE(probe.Done());
+    Screen_Renderer renderer({Colour_Depth::True_Colour, false, Charset::Utf8, true});
+    renderer.Set_User_Palette(probe.Colours());
+    Frame f = Power_On_Frame();
+    f.cells[0] = 'x';
+    std::string out;
+    renderer.Render(f, out);
+    out.clear();
+    renderer.Leave(out);
+    EXPECT_TRUE(out.ends_with(c.restore)) << testing::PrintToString(out);
+    test::Vt_Model vt(80, 25);
+    vt.Apply(out);
+    EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+  }
 }
 
 TEST(PaletteProbe, ChoiceFromTheEnvironment) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/pc.h"
 #include "platform/cp437.h"
+#include "platform/pc.h"
 #include "terminal/vt_model.h"
 
 namespace appgen {

@@ -3,6 +3,7 @@
 // recorded as an error, so a test also proves the host emits nothing more.
 #pragma once
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class Vt_Model {
   }
   std::vector<std::string> errors;
   std::vector<std::string> modes;  // private modes set, reset, saved, restored
+  // Each private mode's setting (1 set, 0 reset) and the one saved for it
+  // (CSI ? n s / r), where known.
+  std::map<int, int> mode_state, mode_saved;
 
   static void Append_Utf8(std::string& s, char32_t cp) {
     if (cp < 0x80) {
@@ -233,6 +237,14 @@ class Vt_Model {
       for (std::string& entry : palette) entry.clear();
       return next;
     }
+    if (body.rfind("104;", 0) == 0) {  // the entries listed
+      ++palette_resets;
+      for (int n : Numbers(body.substr(4))) {
+        if (n < 0 || n > 15) errors.push_back("bad OSC 104 " + body);
+        if (n >= 0 && n <= 15) palette[n].clear();
+      }
+      return next;
+    }
     if (body.rfind("4;", 0) != 0) {
       errors.push_back("unknown OSC " + body);
       return next;
@@ -245,9 +257,13 @@ class Vt_Model {
     for (std::string entry, colour;
          std::getline(fields, entry, ';') && std::getline(fields, colour, ';');) {
       int n = std::stoi(entry);
-      if (n < 0 || n > 15 || colour.size() != 12 || colour.rfind("rgb:", 0) != 0) {
+      if (n < 0 || n > 15 || colour.rfind("rgb:", 0) != 0) {
         errors.push_back("bad OSC 4 " + body);
         return next;
+      }
+      if (colour.size() != 12) {  // a colour put back as the terminal gave it
+        palette[n] = "as given:" + colour;
+        continue;
       }
       palette[n] = "rgb:" + std::to_string(hex(colour[4]) * 16 + hex(colour[5])) + "," +
                    std::to_string(hex(colour[7]) * 16 + hex(colour[8])) + "," +
@@ -288,6 +304,9 @@ class Vt_Model {
             sync_depth = sync_depth > 0 ? sync_depth - 1 : 0;
           else
             modes.push_back(std::to_string(n) + final);
+          if (final == 'h' || final == 'l') mode_state[n] = final == 'h';
+          if (final == 's' && mode_state.count(n)) mode_saved[n] = mode_state[n];
+          if (final == 'r' && mode_saved.count(n)) mode_state[n] = mode_saved[n];
         }
         return;
       }

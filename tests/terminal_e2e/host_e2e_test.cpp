@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal_e2e/tmux_session.h"
@@ -206,6 +208,60 @@ TEST(TerminalHost, SuspendHandsBackAndResumeRedraws) {
   ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("after")).empty(); }));
   EXPECT_EQ(Read_File(dir.File("status")), "0\n");
   EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
+}
+
+// Ctrl-Z, fg (raw mode again: a key acts without Enter), Ctrl-Z again, then
+// `kill %1`: the program ends at once instead of stopping again, and nothing
+// of the terminal's (no cursor report) is left on the shell's line.
+TEST(TerminalHost, KillAfterCtrlZEndsTheProgramAndLeavesTheShellClean) {
+  REQUIRE_TMUX();
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  Scratch_Dir dir;
+  Tmux_Session tmux(100, 30, "env PS1='$ ' bash --norc --noprofile -i");
+  const std::string d = Quote(dir.path);
+  tmux.Literal("stty -g > " + d + "/before; ( env COLORTERM=truecolor " + Quote(Self_Path()) +
+               " --scripted-body " + d + " )");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }));
+  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("pid")).empty(); }));
+  pid_t pid = static_cast<pid_t>(std::stol(Read_File(dir.File("pid"))));
+
+  tmux.Keys("C-z");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("Stopped") != std::string::npos; }));
+  tmux.Literal("fg");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) != 'T'; }));
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }));
+  tmux.Keys("x");
+  ASSERT_TRUE(Wait_For([&] { return Read_File(dir.File("log")).find("\nk") != std::string::npos; }))
+      << "no key without Enter after fg: raw mode was not set again";
+
+  tmux.Keys("C-z");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the shell's prompt
+  tmux.Literal("kill %1");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 0; }))
+      << "still there, state " << Process_State(pid) << ":\n"
+      << tmux.Capture();
+  tmux.Keys("Enter");
+  tmux.Literal("stty -g > " + d + "/after; echo done-$((6*7))");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("done-42") != std::string::npos; }));
+  // The shell's command line holds just what was typed.
+  std::vector<std::string> lines = tmux.Capture_Lines();
+  bool found = false;
+  for (const std::string& line : lines) {
+    if (line.find("echo done-") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(line.rfind("$ stty -g > ", 0), 0u) << line;
+  }
+  EXPECT_TRUE(found) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("R$"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("[6n"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{cursor_flag}"), "01");
 }
 
 TEST(TerminalHost, SmallTerminalShowsANoticeUntilResized) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -251,6 +252,77 @@ std::string Output_Of_Ending(const std::function<void(int master, pid_t child)>&
   close(master);
   reader.join();
   return shown;
+}
+
+// Every hand-over saves the user's modes once and puts them back exactly:
+// a stop the host did not see (SIGSTOP, then SIGCONT), several of them, or a
+// start in the background continued by fg (SIGCONT right after the start)
+// never save appgen's own setting over the user's. Mode 1036
+// (metaSendsEscape) as the user had it, on and off.
+TEST(TerminalOutput, EveryHandOverPutsTheUsersModesBack) {
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;  // "cont": a SIGCONT, then the program's next wait
+  } cases[] = {
+      {"start and end", {}},
+      {"SIGSTOP and SIGCONT", {"cont"}},
+      {"three stops", {"cont", "cont", "cont"}},
+      {"in the background, then fg", {"cont-now"}},
+  };
+  for (bool user_on : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (user_on ? ", user's 1036 on" : ", user's 1036 off"));
+      Test_Pty pty;
+      ASSERT_GE(pty.master, 0);
+      // The terminal's side: everything the host writes, and the cursor
+      // position it asks for at the end answered.
+      std::mutex mutex;
+      std::string written;
+      std::atomic<bool> stop{false};
+      std::thread reader([&] {
+        char buffer[4096];
+        while (!stop) {
+          pollfd fd{pty.master, POLLIN, 0};
+          if (poll(&fd, 1, 10) <= 0) continue;
+          ssize_t n = read(pty.master, buffer, sizeof buffer);
+          if (n <= 0) break;
+          std::string_view got(buffer, static_cast<std::size_t>(n));
+          std::lock_guard<std::mutex> lock(mutex);
+          written += got;
+          if (got.find("\x1b[6n") != std::string_view::npos) {
+            ssize_t w = write(pty.master, "\x1b[30;1R", 7);
+            (void)w;
+          }
+        }
+      });
+      auto terminal_now = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Vt_Model vt(100, 30);
+        vt.Apply(user_on ? "\x1b[?1036h" : "\x1b[?1036l");
+        std::lock_guard<std::mutex> lock(mutex);
+        vt.Feed(written);
+        return vt;
+      };
+      {
+        Terminal_Host host(pty.Host_Options());
+        Null_Sink sink;
+        for (const std::string& step : c.steps) {
+          raise(SIGCONT);  // caught: the host's continue handler notes it
+          if (step == "cont") host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+          EXPECT_EQ(terminal_now().mode_state[1036], 1) << "appgen's own setting in force";
+        }
+        host.Present(Power_On_Frame());
+        host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+        host.Restore();
+      }
+      Vt_Model vt = terminal_now();
+      stop = true;
+      reader.join();
+      EXPECT_EQ(vt.mode_state[1036], user_on ? 1 : 0);
+      EXPECT_EQ(std::count(vt.modes.begin(), vt.modes.end(), "1036s"), 1);
+      EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+    }
+  }
 }
 
 TEST(TerminalOutput, ThePaletteIsPutBackByEveryEnding) {

@@ -2,8 +2,9 @@
 # Palette mode in a real xterm (Debian's xterm under Xvfb), run by hand:
 #   tests/xterm/palette_check.sh build/appgen
 # 1. xterm answers the colour query before the device attributes;
-# 2. appgen chooses palette mode there by itself, and the palette's reset is
-#    the last thing it sends when it ends (here by SIGTERM);
+# 2. appgen chooses palette mode there by itself, and putting the user's
+#    palette back (the 16 colours xterm reported, set again) is the last
+#    thing it sends when it ends (here by SIGTERM);
 # 3. the menu looks the same, pixel for pixel, in palette mode and in 24-bit
 #    colour.
 # Needs xterm, xvfb, x11-apps (xwd), xfonts-base and python3; takes a minute.
@@ -57,12 +58,14 @@ else
   echo "FAIL: no palette entries set in xterm"
   exit 1
 fi
-# After the reset only script's own trailer line, no escape sequence.
+# The colours xterm reported set back last; after them only script's own
+# trailer line, no escape sequence.
 if python3 -c 'import sys
 d = open(sys.argv[1], "rb").read()
-i = d.rfind(b"\x1b]104\x1b\\")
-sys.exit(0 if i >= 0 and b"\x1b" not in d[i + 7:] else 1)' "$work/palette.typescript"; then
-  echo "ok: the palette's reset is the last thing sent"
+i = d.rfind(b"\x1b]4;0;rgb:")
+sys.exit(0 if i >= 0 and d[i:].count(b"\x1b") == 1 and b";15;rgb:" in d[i:] else 1)' \
+  "$work/palette.typescript"; then
+  echo "ok: the user's palette, as xterm reported it, is the last thing sent"
 else
   echo "FAIL: the output ends in: $(tail -c 40 "$work/palette.typescript" | od -An -c)"
   exit 1
