@@ -375,11 +375,14 @@ struct Recorded_Pane {
   Tmux_Session tmux;
 };
 
-// Palette entries set (not the query for entry 0, which ends in "?").
+// Palette entries set (not the queries, "ESC ] 4 ; n ; ?").
 std::size_t Last_Palette_Set(const std::string& stream) {
   for (std::size_t at = stream.rfind("\x1b]4;"); at != std::string::npos;
-       at = at == 0 ? std::string::npos : stream.rfind("\x1b]4;", at - 1))
-    if (std::string_view(stream).substr(at).rfind("\x1b]4;0;?", 0) != 0) return at;
+       at = at == 0 ? std::string::npos : stream.rfind("\x1b]4;", at - 1)) {
+    std::size_t end = stream.find_first_of("\a\x1b", at + 1);
+    std::string_view body = std::string_view(stream).substr(at, end - at);
+    if (!body.ends_with(";?")) return at;
+  }
   return std::string::npos;
 }
 
