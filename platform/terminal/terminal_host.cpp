@@ -387,6 +387,7 @@ void Terminal_Host::Drain_Reports(Nanoseconds limit) {
     if (r <= 0 || !(fd.revents & POLLIN)) return;
     char buffer[256];
     ssize_t n = read(tty_in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;  // a signal: the answer may still come
     if (n <= 0) return;
     seen.append(buffer, static_cast<std::size_t>(n));
     // The answer: ESC [ row ; column R.
