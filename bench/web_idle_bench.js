@@ -42,8 +42,9 @@ async function main() {
   }
   await page.click('#start');
   await page.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: 120000 });
-  // Settled: the last of the intro's work (and the browser's after it) done.
-  await page.waitForTimeout(3000);
+  // Settled: the last of the intro's work done, and the browser's after it
+  // (its collection of the intro's garbage, which comes some seconds later).
+  await page.waitForTimeout(12000);
   const menu = await measure(sessions);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Handle:'),

@@ -168,7 +168,11 @@ bool Web_Host::Wait_For_Input(Input_Sink& sink) {
 void Web_Host::Present(const Frame& frame) {
   frame_ = frame;
   have_frame_ = true;
-  if (!replaying_) Draw(drawn_once_ ? Changed_Rows(drawn_, frame_) : Row_Span{}, true);
+  // The text only when the characters changed (a fade changes the colours
+  // alone: no string made 70 times a second for the page to throw away).
+  if (!replaying_)
+    Draw(drawn_once_ ? Changed_Rows(drawn_, frame_) : Row_Span{},
+         !drawn_once_ || drawn_.cells != frame_.cells);
 }
 
 void Web_Host::Tick() {
