@@ -18,6 +18,8 @@ const path = require('path');
 const { pathToFileURL } = require('url');
 const { chromium } = require('playwright-core');
 const { Flags } = require('./browser.js');
+const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
+const { hostedRun } = require('./hosting.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -113,77 +115,6 @@ function expectSameFile(actual, role) {
   fs.writeFileSync(path.join(args.work, `${role.name}.downloaded.app`), actual);
   throw new Error(`${role.name}: the downloaded file differs from the expected one at byte ${i} ` +
                   `(${actual.length} bytes, expected ${expected.length})`);
-}
-
-// --- The canvas read through the glyph table ------------------------------------
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let s = '';
-    for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
-    return btoa(s);
-  });
-  return Buffer.from(base64, 'base64');
-}
-
-// Each cell's 9×16 bitmap for every code: the font's 8 columns, the ninth a
-// copy of the eighth for C0h-DFh.
-function glyphBitmaps() {
-  const bitmaps = [];
-  for (let code = 0; code < 256; ++code) {
-    let bits = '';
-    for (let y = 0; y < 16; ++y) {
-      const row = fx.font[code * 16 + y];
-      for (let x = 0; x < 8; ++x) bits += (row >> (7 - x)) & 1;
-      bits += code >= 0xC0 && code <= 0xDF ? row & 1 : 0;
-    }
-    bitmaps.push(bits);
-  }
-  return bitmaps;
-}
-
-function compareMenuWithTerminal(pixels) {
-  const byBitmap = new Map();
-  glyphBitmaps().forEach((bits, code) => {
-    if (!byBitmap.has(bits)) byBitmap.set(bits, []);
-    byBitmap.get(bits).push(fx.code_points[code]);
-  });
-  const blank = '0'.repeat(144);
-  const rgb = (p, i) => `rgb:${p[i]},${p[i + 1]},${p[i + 2]}`;
-  const problems = [];
-  for (let row = 0; row < 25; ++row) {
-    for (let column = 0; column < 80; ++column) {
-      const [ch, fg, bg] = fx.menu[row * 80 + column];
-      // The cell's colours: the background is the colour of its first pixel
-      // that the expected background names, else of its top-left pixel.
-      const colours = [];
-      for (let y = 0; y < 16; ++y)
-        for (let x = 0; x < 9; ++x) {
-          const c = rgb(pixels, ((row * 16 + y) * 720 + column * 9 + x) * 4);
-          if (!colours.includes(c)) colours.push(c);
-        }
-      const where = `row ${row + 1} column ${column + 1}`;
-      if (colours.length > 2) { problems.push(`${where}: ${colours.length} colours`); continue; }
-      // One colour is a blank in the background or a full block in the
-      // foreground; of two, the background is the one the terminal names
-      // (else the wrong colour is reported).
-      const shownBg = colours.length === 1 ? (colours[0] === bg ? bg : null)
-                                           : colours.includes(bg) ? bg : colours[0];
-      const shownFg = colours.find((c) => c !== shownBg);
-      let bits = '';
-      for (let y = 0; y < 16; ++y)
-        for (let x = 0; x < 9; ++x)
-          bits += rgb(pixels, ((row * 16 + y) * 720 + column * 9 + x) * 4) === shownBg ? 0 : 1;
-      const glyphs = bits === blank ? [0x20, 0xA0] : byBitmap.get(bits) || [];
-      if (!glyphs.includes(ch))
-        problems.push(`${where}: shows ${glyphs.map((g) => String.fromCodePoint(g)).join('/') || 'no glyph'}` +
-                      `, the terminal ${String.fromCodePoint(ch)}`);
-      if (shownBg !== null && shownBg !== bg) problems.push(`${where}: background ${shownBg}, the terminal ${bg}`);
-      if (bits !== blank && shownFg !== fg) problems.push(`${where}: foreground ${shownFg}, the terminal ${fg}`);
-    }
-  }
-  return problems;
 }
 
 // --- Keys ------------------------------------------------------------------------
@@ -467,53 +398,6 @@ async function clicksAndPasteRun(page) {
   assert(!(await page.evaluate(() => window.tones.includes(1000))), 'no key lost to a full buffer');
 }
 
-// The Content-Security-Policy the README gives for the page.
-const Page_Policy = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; " +
-                    "style-src 'unsafe-inline'; img-src data:";
-
-// The page served with that policy in a frame of another origin's page, at
-// the smallest size the README gives: it runs, asks for nothing but itself,
-// and takes the keyboard only when clicked.
-async function hostedRun(page) {
-  const http = require('http');
-  const requests = [];
-  const server = http.createServer((request, response) => {
-    requests.push(`${request.headers.host.split(':')[0]} ${request.url}`);
-    if (request.url === '/appgen.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html', 'Content-Security-Policy': Page_Policy });
-      response.end(fs.readFileSync(args.page));
-    } else if (request.url === '/host.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html' });
-      response.end(`<!doctype html><link rel="icon" href="data:,"><input id="outer" autofocus>
-        <iframe src="http://127.0.0.1:${server.address().port}/appgen.html" width="740" height="470"></iframe>`);
-    } else {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  try {
-    const problems = [];
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-    await page.goto(`http://localhost:${server.address().port}/host.html`);
-    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'outer');
-    const frame = page.frames().find((f) => f.url().endsWith('/appgen.html'));
-    await frame.waitForFunction(() => document.body.dataset.state === 'start', null, { timeout: Step_Timeout });
-    await page.keyboard.press('ArrowDown');  // the host page's own key
-    assert.strictEqual(await frame.evaluate(() => document.hasFocus()), false, 'the frame took the focus at load');
-    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'outer');
-    await frame.click('#start');
-    await frame.waitForFunction(() => document.body.dataset.state === 'running', null, { timeout: Step_Timeout });
-    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen', 'clicked, the frame has the keyboard');
-    await frame.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: Menu_Timeout });
-    assert.deepStrictEqual(problems, [], 'errors (a refused script or style) in the console');
-    assert.deepStrictEqual(requests.filter((r) => r.startsWith('127.0.0.1')), ['127.0.0.1 /appgen.html'],
-                           'requests of the page');
-  } finally {
-    server.close();
-  }
-}
-
 const launchBrowser = () => chromium.launch({
     executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -545,7 +429,7 @@ async function main() {
         await page.evaluate(() => localStorage.clear());
         await page.reload();
       }
-      const problems = compareMenuWithTerminal(await canvasPixels(page));
+      const problems = compareMenuWithTerminal(await canvasPixels(page), fx);
       assert.deepStrictEqual(problems.slice(0, 20), [], `${problems.length} cells differ from the terminal's`);
       if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-menu.png') });
       const text = await page.$eval('#screen-text', (e) => [e.textContent.split('\n'),
@@ -585,7 +469,8 @@ async function main() {
       (page) => begin(page).then(() => reloadRun(page, role('other')))),
     scenario(browser, 'clicks on the page reach nothing; a long paste loses nothing',
       (page) => begin(page).then(() => clicksAndPasteRun(page))),
-    scenario(browser, 'served with its policy in a frame of another site', hostedRun),
+    scenario(browser, 'served with its policy in a frame of another site',
+      (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
       // Before the page: a directory where the application file goes.
       await page.addInitScript(() => { window.Module = { preRun: [() => FS.mkdir('/xx-halv.app')] }; });
