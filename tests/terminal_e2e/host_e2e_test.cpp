@@ -170,24 +170,35 @@ TEST(TerminalHost, TerminationHandsTheTerminalBack) {
   }
 }
 
+// A shell with job control, as a user has it: starts the command line there and
+// waits for the scripted body's picture. Returns its pid, 0 if it never came.
+pid_t Start_Job(Tmux_Session& tmux, const Scratch_Dir& dir, const std::string& command_line) {
+  tmux.Literal(command_line);
+  tmux.Keys("Enter");
+  if (!Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }) ||
+      !Wait_For([&] { return !Read_File(dir.File("pid")).empty(); }))
+    return 0;
+  return static_cast<pid_t>(std::stol(Read_File(dir.File("pid"))));
+}
+
+// Ctrl-Z: the job stops and the shell says so.
+bool Suspend_Job(Tmux_Session& tmux, pid_t pid) {
+  tmux.Keys("C-z");
+  return Wait_For([&] { return Process_State(pid) == 'T'; }) &&
+         Wait_For([&] { return tmux.Capture().find("Stopped") != std::string::npos; });
+}
+
 TEST(TerminalHost, SuspendHandsBackAndResumeRedraws) {
   REQUIRE_TMUX();
   if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
-  // A shell with job control, as a user has it.
   Scratch_Dir dir;
   Tmux_Session tmux(100, 30, "env PS1='$ ' bash --norc --noprofile -i");
   const std::string d = Quote(dir.path);
-  tmux.Literal("( stty -g > " + d + "/before; env COLORTERM=truecolor " + Quote(Self_Path()) +
-               " --scripted-body " + d + "; echo $? > " + d + "/status; stty -g > " + d +
-               "/after )");
-  tmux.Keys("Enter");
-  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }));
-  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("pid")).empty(); }));
-  pid_t pid = static_cast<pid_t>(std::stol(Read_File(dir.File("pid"))));
-
-  tmux.Keys("C-z");
-  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
-  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("Stopped") != std::string::npos; }));
+  const pid_t pid = Start_Job(tmux, dir,
+                              "( stty -g > " + d + "/before; " + Scripted(dir) + "; echo $? > " +
+                                  d + "/status; stty -g > " + d + "/after )");
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(Suspend_Job(tmux, pid));
   EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{cursor_flag}"), "01");
   // The shell's report comes below the picture, which stays whole.
   std::vector<std::string> stopped = tmux.Capture_Lines();
@@ -219,16 +230,9 @@ TEST(TerminalHost, KillAfterCtrlZEndsTheProgramAndLeavesTheShellClean) {
   Scratch_Dir dir;
   Tmux_Session tmux(100, 30, "env PS1='$ ' bash --norc --noprofile -i");
   const std::string d = Quote(dir.path);
-  tmux.Literal("stty -g > " + d + "/before; ( env COLORTERM=truecolor " + Quote(Self_Path()) +
-               " --scripted-body " + d + " )");
-  tmux.Keys("Enter");
-  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("E2E PICTURE") == 0; }));
-  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("pid")).empty(); }));
-  pid_t pid = static_cast<pid_t>(std::stol(Read_File(dir.File("pid"))));
-
-  tmux.Keys("C-z");
-  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 'T'; }));
-  ASSERT_TRUE(Wait_For([&] { return tmux.Capture().find("Stopped") != std::string::npos; }));
+  const pid_t pid = Start_Job(tmux, dir, "stty -g > " + d + "/before; ( " + Scripted(dir) + " )");
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(Suspend_Job(tmux, pid));
   tmux.Literal("fg");
   tmux.Keys("Enter");
   ASSERT_TRUE(Wait_For([&] { return Process_State(pid) != 'T'; }));
