@@ -55,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Charset charsets[] = {Charset::Utf8, Charset::Cp437, Charset::Ascii};
   const Colour_Depth depths[] = {Colour_Depth::True_Colour, Colour_Depth::Colours_256,
                                  Colour_Depth::Colours_16, Colour_Depth::Monochrome};
-  int width = size > 0 ? 20 + data[0] % 61 : 80;
-  for (Charset charset : charsets)
-    for (Colour_Depth depth : depths)
-      Check(Show_Application(file, {width, charset, depth, true, "\n"}), charset, width);
+  // The first two bytes choose the terminal: one drawing an input, not all
+  // twelve, since a file reaching far down draws thousands of rows each time.
+  const int width = size > 0 ? 20 + data[0] % 61 : 80;
+  const int kind = size > 1 ? data[1] % 12 : 0;
+  const Charset charset = charsets[kind % 3];
+  Check(Show_Application(file, {width, charset, depths[kind / 3], true, "\n"}), charset, width);
   int rows = 0;
   if (Played_Cells(file, rows).size() != static_cast<std::size_t>(rows) * 160)
     appgen::Fail("cells not in whole rows");
