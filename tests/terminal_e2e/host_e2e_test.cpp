@@ -246,7 +246,7 @@ TEST(TerminalHost, KillAfterCtrlZEndsTheProgramAndLeavesTheShellClean) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the shell's prompt
   tmux.Literal("kill %1");
   tmux.Keys("Enter");
-  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 0; }))
+  ASSERT_TRUE(Wait_For([&] { return Process_Ended(pid); }))
       << "still there, state " << Process_State(pid) << ":\n"
       << tmux.Capture();
   tmux.Keys("Enter");

@@ -426,7 +426,7 @@ TEST(TerminalOutput, SuspendHandsThePaletteBackAndResumeSetsItAgain) {
   pane.tmux.Keys("Enter");
   ASSERT_TRUE(Wait_For([&] { return Last_Palette_Set(pane.Stream()) > reset; }));
   pane.tmux.Keys("q");
-  ASSERT_TRUE(Wait_For([&] { return Process_State(pid) == 0; }));
+  ASSERT_TRUE(Wait_For([&] { return Process_Ended(pid); }));
   ASSERT_TRUE(Wait_For([&] {
     std::string s = pane.Stream();
     return s.rfind("\x1b]104\x1b\\") > Last_Palette_Set(s) &&

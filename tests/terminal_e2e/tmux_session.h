@@ -129,4 +129,11 @@ inline char Process_State(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
 }
 
+// Whether the process has ended: gone, or a zombie whose parent has not
+// collected it yet (an orphan's may never be, where process 1 reaps nothing).
+inline bool Process_Ended(pid_t pid) {
+  const char state = Process_State(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
 }  // namespace appgen::test
