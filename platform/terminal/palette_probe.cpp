@@ -49,20 +49,20 @@ bool Is_Hex(char c) {
 }
 
 // A colour as xterm answers it, rgb: and three groups of 1 to 4 hex digits.
-bool Is_Rgb_Colour(std::string_view spec) {
-  if (!spec.starts_with("rgb:")) return false;
-  spec.remove_prefix(4);
+bool Is_Rgb_Colour(std::string_view colour) {
+  if (!colour.starts_with("rgb:")) return false;
+  colour.remove_prefix(4);
   for (int group = 0; group < 3; ++group) {
     std::size_t digits = 0;
-    while (digits < spec.size() && Is_Hex(spec[digits])) ++digits;
+    while (digits < colour.size() && Is_Hex(colour[digits])) ++digits;
     if (digits < 1 || digits > 4) return false;
-    spec.remove_prefix(digits);
+    colour.remove_prefix(digits);
     if (group < 2) {
-      if (spec.empty() || spec[0] != '/') return false;
-      spec.remove_prefix(1);
+      if (colour.empty() || colour[0] != '/') return false;
+      colour.remove_prefix(1);
     }
   }
-  return spec.empty();
+  return colour.empty();
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ void Palette_Probe::Note_Colour(std::string_view reply) {
     if (c < '0' || c > '9') return;
     entry = entry * 10 + (c - '0');
   }
-  std::string_view spec = reply.substr(semicolon + 1);
-  if (entry < 16 && Is_Rgb_Colour(spec)) colours_[static_cast<std::size_t>(entry)] = spec;
+  std::string_view colour = reply.substr(semicolon + 1);
+  if (entry < 16 && Is_Rgb_Colour(colour)) colours_[static_cast<std::size_t>(entry)] = colour;
 }
 
 Palette_Choice Palette_Choice_Of(std::string_view appgen_palette, Terminal_Family family) {

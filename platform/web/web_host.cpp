@@ -67,8 +67,6 @@ Row_Span Both(Row_Span a, Row_Span b) {
   return {std::min(a.first, b.first), std::max(a.last, b.last)};
 }
 
-double Last_Replay_Yield_Ms = 0;
-
 }  // namespace
 
 Web_Host* Current_Web_Host() {
@@ -78,7 +76,7 @@ Web_Host* Current_Web_Host() {
 Web_Host::Web_Host() : pixels_(Vga_Picture::Width * Vga_Picture::Height) {
   current_host = this;
   real_origin_ms_ = Real_Ms();
-  Last_Replay_Yield_Ms = real_origin_ms_;
+  last_replay_yield_ms_ = real_origin_ms_;
 }
 
 Web_Host::~Web_Host() {
@@ -89,9 +87,9 @@ Web_Host::~Web_Host() {
 bool Web_Host::Replaying(bool waiting) {
   if (!replaying_) return false;
   if (appgen_js_replaying(calls_, static_cast<double>(clock_), waiting ? 1 : 0)) {
-    if (Real_Ms() - Last_Replay_Yield_Ms >= Replay_Slice_Ms) {
+    if (Real_Ms() - last_replay_yield_ms_ >= Replay_Slice_Ms) {
       emscripten_sleep(0);
-      Last_Replay_Yield_Ms = Real_Ms();
+      last_replay_yield_ms_ = Real_Ms();
     }
     return true;
   }

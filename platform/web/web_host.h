@@ -58,8 +58,9 @@ class Web_Host final : public Host {
   void Schedule_Blink();
 
   Nanoseconds clock_ = 0;
-  double real_origin_ms_ = 0;  // the real time (ms) at which clock_ was 0
-  double calls_ = 0;           // host calls so far (Sleep_Until and Wait_For_Input)
+  double real_origin_ms_ = 0;        // the real time (ms) at which clock_ was 0
+  double last_replay_yield_ms_ = 0;  // a replay last let the page have its turn
+  double calls_ = 0;                 // host calls so far (Sleep_Until and Wait_For_Input)
   bool replaying_ = true;
   unsigned tone_hz_ = 0;
 
