@@ -49,10 +49,25 @@ async function waitForText(page, marker, timeout = Step_Timeout) {
   }
 }
 
-// The start card's Start: the program runs.
+// Window sizes of phones, upright and on their side, beside the desk's.
+const Phone_Sizes = [[390, 844], [844, 390]];
+
+// The start card's Start: the program runs. The card's title and Start are in
+// view on a phone too, with nothing wider than the window.
 async function start(page) {
   await page.waitForFunction(() => document.body.dataset.state === 'start', null,
                              { timeout: Step_Timeout });
+  const desk = page.viewportSize();
+  for (const [width, height] of [...Phone_Sizes, [desk.width, desk.height]]) {
+    await page.setViewportSize({ width, height });
+    for (const id of ['start-title', 'start']) {
+      const box = await (await page.$(`#${id}`)).boundingBox();
+      assert(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+             `#${id} at ${width}×${height}: ${JSON.stringify(box)}`);
+    }
+    const scrollWidth = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert(scrollWidth <= width, `the page is ${scrollWidth} wide at ${width}×${height}`);
+  }
   await page.click('#start');
 }
 
