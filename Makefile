@@ -94,6 +94,7 @@ web:
 
 # The web edition at rest in Debian's chromium: CPU at the menu and in a form.
 web-bench: web
+	@$(TOOLS) browser
 	node bench/web_idle_bench.js $(WEB_BUILD)/appgen.html
 
 # A stripped program, its manual page and its documents under PREFIX

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs and this machine lacks, so
-# that `make run`, `make test`, `make web`, `make fuzz` and `make bench` work on
-# a fresh Debian 12 machine with nothing done by hand; .ci/run uses it too.
+# that `make run`, `make test`, `make web`, `make fuzz`, `make bench` and
+# `make web-bench` work on a fresh Debian 12 machine with nothing done by
+# hand; .ci/run uses it too.
 #
-#   packaging/install_tools.sh SET...   SET: run test web fuzz bench
+#   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser
+#                                       (browser: chromium, node and the npm packages
+#                                       of the browser tests, for make web-bench)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -81,16 +84,16 @@ for set in "$@"; do
     test | web)
       want emscripten has emcmake
       ;;&
-    test)
+    test | browser)
       want chromium has chromium
       want nodejs has node
       want npm has npm
       ;;
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
-    run | test | web | fuzz | bench) ;;
+    run | test | web | fuzz | bench | browser) ;;
     *)
-      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench)" >&2
+      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser)" >&2
       exit 2
       ;;
   esac
@@ -122,7 +125,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # The browser tests' npm packages, once node is new enough for them.
-if [[ " $* " == *" test "* ]] && has node && [ "${APPGEN_INSTALL:-yes}" != no ]; then
+if [[ " $* " == *" test "* || " $* " == *" browser "* ]] && has node && [ "${APPGEN_INSTALL:-yes}" != no ]; then
   if [ "$(node_major)" -lt $node_wanted ] 2>/dev/null; then
     echo "appgen: node $(node --version) is too old for the browser tests (playwright-core needs" \
       "Node.js $node_wanted or later; Debian 12's own is 18): they are skipped until it is installed" >&2
