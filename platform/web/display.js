@@ -1,9 +1,10 @@
 // The picture and the speaker: the VGA's 720×400 canvas scaled by whole
-// device pixels to fit the window, drawn a band of rows at a time as the
-// host hands them over; the hardware cursor laid over it, blinking by a CSS
-// animation (the compositor's, so a blinking cursor costs the page nothing);
-// the screen's text kept for screen readers; the timer of blinking cells,
-// set only while there are some; a square-wave tone.
+// device pixels to fit the window (by fractions on a phone), drawn a band
+// of rows at a time as the host hands them over; the hardware cursor laid
+// over it, blinking by a CSS animation (the compositor's, so a blinking
+// cursor costs the page nothing); the screen's text kept for screen
+// readers; the timer of blinking cells, set only while there are some; a
+// square-wave tone.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -33,14 +34,23 @@ var appgenPage = appgenPage || {};
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    // Room: the window less the line of controls under the picture.
     const roomWidth = document.documentElement.clientWidth;
-    const roomHeight = Math.max(window.innerHeight - 40, 0);
-    const scale = Math.max(1, Math.floor(Math.min(roomWidth * ratio / Width,
-                                                  roomHeight * ratio / Height)));
+    let width;
+    if (page.touch && page.touch.shown()) {
+      // A phone or tablet: the whole width, by fractions of device pixels
+      // (whole ones leave a phone's picture a third of its width); the page
+      // scrolls where the picture is taller than the window.
+      width = roomWidth;
+    } else {
+      // Room: the window less the line of controls under the picture. Whole
+      // device pixels, crisp, where they fit; fractions in a smaller window.
+      const roomHeight = Math.max(window.innerHeight - 40, 0);
+      const fits = Math.min(roomWidth * ratio / Width, roomHeight * ratio / Height);
+      width = Width * (fits >= 1 ? Math.floor(fits) : fits) / ratio;
+    }
     const stage = document.getElementById('stage');
-    stage.style.width = (Width * scale / ratio) + 'px';
-    stage.style.height = (Height * scale / ratio) + 'px';
+    stage.style.width = width + 'px';
+    stage.style.height = (width * Height / Width) + 'px';
   }
 
   function show(pixels, firstRow, rowCount, text) {

@@ -2,7 +2,7 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: keys.js, pointer.js, journal.js,
-// display.js and panels.js; this one comes last.
+// display.js, panels.js and touch.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -30,7 +30,7 @@ var appgenPage = appgenPage || {};
     page.speaker.unlock();
     page.journal.begin();
     run();
-    page.display.screen().focus();
+    page.touch.focus();
   }
 
   // At page load: a finished run's ending, an unfinished run resumed, or the
@@ -42,7 +42,7 @@ var appgenPage = appgenPage || {};
     } else if (stored) {
       page.journal.resume(stored);
       run();
-      if (document.hasFocus() || window.top === window) page.display.screen().focus();
+      if (document.hasFocus() || window.top === window) page.touch.focus();
     } else {
       page.panels.showStartCard();
     }
@@ -99,6 +99,7 @@ var appgenPage = appgenPage || {};
     const screen = page.display.setUp();
     page.keys.setUp();
     page.pointer.setUp(screen);
+    page.touch.setUp(screen);
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
     // Where the program's clock is, for a reload in the middle of the intro.

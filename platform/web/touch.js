@@ -1,0 +1,209 @@
+// Touch: a text box that raises the on-screen keyboard and a bar of the keys
+// a phone lacks. Shown on touch devices (a coarse pointer, or the first
+// touch) and by "Touch keys" for anyone.
+//
+// What the on-screen keyboard does to the box reaches the program as keys:
+// the box's text is mirrored, and each change to it is typed as Backspaces
+// for what went and characters for what came, so a word the keyboard's
+// prediction or autocorrect replaces becomes the keys that replace it on
+// the screen. The box starts with a space the applicant does not type, so a
+// backspace on an "empty" box still has something to delete. Physical keys
+// pressed in the box are keys.js's (it takes them before the box sees
+// them); Android's keyboards send keydown "Unidentified" (229), which
+// keys.js leaves alone, and their text comes here.
+var appgenPage = appgenPage || {};
+(function (page) {
+  'use strict';
+  const Sentinel = ' ';
+  // [label, accessible name, character, scan code]: the PC keys as keys.js
+  // gives them.
+  const Bar_Keys = [
+    ['Esc', 'Esc', 27, 0], ['Tab', 'Tab', 9, 0], ['\u21e7Tab', 'Shift+Tab', 0, 15],
+    ['\u2191', 'Up arrow', 0, 72], ['\u2193', 'Down arrow', 0, 80],
+    ['\u2190', 'Left arrow', 0, 75], ['\u2192', 'Right arrow', 0, 77],
+    ['Home', 'Home', 0, 71], ['End', 'End', 0, 79], ['Ins', 'Insert', 0, 82],
+    ['Del', 'Delete', 0, 83], ['F10', 'F10', 0, 68], ['Alt-D', 'Alt+D', 0, 32],
+    ['Alt-E', 'Alt+E', 0, 18],
+  ];
+  // Typographic characters phone keyboards put in for ASCII ones.
+  const Plain = { '\u2018': "'", '\u2019': "'", '\u201c': '"', '\u201d': '"', '\u2013': '-',
+                  '\u2014': '-', '\u00a0': ' ', '\u2026': '...' };
+
+  let box = null, toggle = null, mirror = '', composing = false, resetLater = false;
+
+  const shown = () => document.body.dataset.touch === 'on';
+
+  // The PC keys [character, scan] that text stands for: printable ASCII as
+  // typed, a line break as Enter, the rest left out (as a paste does).
+  function keysOf(text) {
+    const keys = [];
+    for (const ch of text) {
+      const plain = Plain[ch] || ch;
+      for (const p of plain) {
+        const c = p.codePointAt(0);
+        if (c === 10 || c === 13) keys.push([13, 0]);
+        else if (c >= 32 && c < 127) keys.push([c, 0]);
+      }
+    }
+    return keys;
+  }
+
+  // The box emptied, its caret after the sentinel: after Enter, Tab or a key
+  // of the bar the program's cursor is elsewhere, and the keyboard's next
+  // word must not replace text the box no longer stands for. Never in the
+  // middle of a composition: the keyboard owns that text until it ends.
+  function reset() {
+    if (composing) {
+      resetLater = true;
+      return;
+    }
+    resetLater = false;
+    mirror = '';
+    if (box.value !== Sentinel) box.value = Sentinel;
+    if (document.activeElement === box) box.setSelectionRange(1, 1);
+  }
+
+  // The box changed: what went from the end of the old text is Backspaces,
+  // what came is typed. Text the program never got (a character it has no
+  // key for) takes no Backspace to remove.
+  function onInput() {
+    const old = Sentinel + mirror, now = box.value;
+    let same = 0;
+    while (same < old.length && same < now.length && old[same] === now[same]) ++same;
+    let removed = keysOf(old.slice(Math.max(same, 1))).length;
+    if (same === 0 && mirror === '') removed = 1;  // a backspace on the empty box
+    for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0);
+    const added = now.slice(same);
+    for (const key of keysOf(added)) page.input.post(0, key[0], key[1]);
+    mirror = now.startsWith(Sentinel) ? now.slice(1) : now;
+    if (/[\r\n]/.test(added)) reset();
+    else if (!composing && !now.startsWith(Sentinel)) {
+      box.value = Sentinel + mirror;
+      box.setSelectionRange(box.value.length, box.value.length);
+    }
+  }
+
+  // A line break the keyboard asks for (Enter in a textarea) is Enter, not
+  // text in the box.
+  function onBeforeInput(e) {
+    if (e.inputType !== 'insertLineBreak' && e.inputType !== 'insertParagraph') return;
+    e.preventDefault();
+    if (page.running()) page.input.post(0, 13, 0);
+    reset();
+  }
+
+  function press(key) {
+    page.speaker.unlock();
+    if (page.running()) page.input.post(0, key[2], key[3]);
+    reset();
+  }
+
+  function show(on) {
+    if (on === shown()) return;
+    document.body.dataset.touch = on ? 'on' : 'off';
+    toggle.setAttribute('aria-pressed', on ? 'true' : 'false');
+    page.display.fit();
+  }
+
+  // The picture's cursor row in view above the key bar and the on-screen
+  // keyboard: after the keyboard comes or goes and when the cursor moves.
+  let viewPending = false;
+  function keepCursorInViewSoon() {
+    if (viewPending || !shown()) return;
+    viewPending = true;
+    requestAnimationFrame(() => {
+      viewPending = false;
+      keepCursorInView();
+    });
+  }
+  function keepCursorInView() {
+    if (!shown()) return;
+    const bar = document.getElementById('touch');
+    const view = window.visualViewport;
+    // The part of the window the on-screen keyboard covers, where the
+    // browser does not shrink the window for it (unzoomed): the bar sits
+    // above it.
+    const covered = view && view.scale < 1.01 ?
+        Math.max(0, window.innerHeight - view.offsetTop - view.height) : 0;
+    if (bar.style.bottom !== covered + 'px') bar.style.bottom = covered + 'px';
+    if (!page.running() || document.activeElement !== box) return;
+    const cursor = document.getElementById('cursor');
+    if (cursor.hidden) return;
+    // The cursor's text row with a row's margin around it.
+    const rowHeight = document.getElementById('stage').getBoundingClientRect().height / 25;
+    const at = cursor.getBoundingClientRect();
+    const rowTop = at.bottom - rowHeight - rowHeight, rowBottom = at.bottom + rowHeight;
+    const top = view ? view.offsetTop : 0;
+    const bottom = bar.getBoundingClientRect().top;
+    if (rowTop < top) window.scrollBy(0, rowTop - top);
+    else if (rowBottom > bottom) window.scrollBy(0, Math.min(rowBottom - bottom, rowTop - top));
+  }
+
+  function makeBar() {
+    const bar = document.getElementById('key-bar');
+    for (const key of Bar_Keys) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = key[0];
+      button.setAttribute('aria-label', key[1]);
+      // A tap or click leaves the focus where it is: with the box, the
+      // on-screen keyboard stays up.
+      button.addEventListener('pointerdown', (e) => e.preventDefault());
+      button.addEventListener('mousedown', (e) => e.preventDefault());
+      button.addEventListener('click', () => {
+        press(key);
+        // A moment of the key's colour for the tap (:active stays on after a
+        // touch in some browsers).
+        button.classList.add('pressed');
+        setTimeout(() => button.classList.remove('pressed'), 120);
+      });
+      bar.appendChild(button);
+    }
+  }
+
+  page.touch = {
+    // Where the keyboard goes when the program starts: the box on a touch
+    // device, the picture elsewhere.
+    focus() {
+      if (shown()) box.focus({ preventScroll: true });
+      else page.display.screen().focus();
+    },
+    shown: shown,
+    setUp(screen) {
+      box = document.getElementById('type-box');
+      toggle = document.getElementById('touch-keys');
+      makeBar();
+      box.value = Sentinel;
+      box.addEventListener('beforeinput', onBeforeInput);
+      box.addEventListener('input', onInput);
+      box.addEventListener('compositionstart', () => { composing = true; });
+      box.addEventListener('compositionend', () => {
+        composing = false;
+        if (resetLater) reset();
+      });
+      box.addEventListener('focus', () => page.speaker.unlock());
+      // A key keys.js took while the box had it: the box stands for nothing now.
+      box.addEventListener('keyup', (e) => { if (!e.isComposing && page.keys.pcKey(e)) reset(); });
+      toggle.addEventListener('click', () => {
+        show(!shown());
+        if (shown() && page.running()) box.focus();
+      });
+      // A touch anywhere shows the layer; a tap on the picture gives the
+      // box the keyboard, and is never the mouse's (no mouse events follow).
+      window.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') show(true); }, true);
+      screen.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') e.preventDefault(); });
+      screen.addEventListener('click', (e) => {
+        if (e.pointerType === 'touch' && page.running()) box.focus({ preventScroll: true });
+      });
+      if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) show(true);
+      else document.body.dataset.touch = 'off';
+      window.addEventListener('resize', keepCursorInViewSoon);
+      if (window.visualViewport) {
+        window.visualViewport.addEventListener('resize', keepCursorInViewSoon);
+        window.visualViewport.addEventListener('scroll', keepCursorInViewSoon);
+      }
+      new MutationObserver(keepCursorInViewSoon).observe(document.getElementById('cursor'),
+                                                     { attributes: true, attributeFilter: ['style', 'hidden'] });
+    },
+  };
+})(appgenPage);
