@@ -20,6 +20,7 @@ const { chromium } = require('playwright-core');
 const { Flags } = require('./browser.js');
 const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
 const { hostedRun } = require('./hosting.js');
+const { phone, touchRun } = require('./touch_test.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -78,16 +79,19 @@ async function waitForResume(page) {
   await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout, polling: 20 });
 }
 
-// Records the input the program takes: window.taken, [kind, a, b] each.
+// Records the input the program takes: window.taken, [kind, a, b] each
+// (from the last call on).
 async function recordTaken(page) {
   await page.evaluate(() => {
+    if (!window.taken) {
+      const take = Module.appgen.takeEvent;
+      Module.appgen.takeEvent = (...how) => {
+        const e = take(...how);
+        if (e) window.taken.push([e.kind, e.a, e.b]);
+        return e;
+      };
+    }
     window.taken = [];
-    const take = Module.appgen.takeEvent;
-    Module.appgen.takeEvent = (...how) => {
-      const e = take(...how);
-      if (e) window.taken.push([e.kind, e.a, e.b]);
-      return e;
-    };
   });
 }
 
@@ -275,10 +279,11 @@ async function pasteRun(page, role) {
   });
 }
 
-async function scenario(browser, name, body) {
+async function scenario(browser, name, body, options = {}) {
   if (args.only && !name.includes(args.only)) return true;
   const started = Date.now();
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 } });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 },
+                                            ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -413,6 +418,9 @@ async function clicksAndPasteRun(page) {
   assert(!(await page.evaluate(() => window.tones.includes(1000))), 'no key lost to a full buffer');
 }
 
+const touchHelpers = { args, Step_Timeout, Role_Markers, waitForText, waitForMenu, recordTaken,
+                       expectSameFile };
+
 const launchBrowser = () => chromium.launch({
     executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -441,7 +449,11 @@ async function main() {
                     `(native emulated time ${(fx.menu_ms / 1000).toFixed(2)} s)`);
         if (Math.abs(menuMs - fx.menu_ms) <= fx.menu_ms * 0.02) break;
         assert(attempt < 2, `menu after ${menuMs} ms, not within 2% of ${fx.menu_ms} ms`);
-        await page.evaluate(() => localStorage.clear());
+        // Cleared after the page stores the run as it leaves, too.
+        await page.evaluate(() => {
+          localStorage.clear();
+          window.addEventListener('pagehide', () => localStorage.clear());
+        });
         await page.reload();
       }
       const problems = compareMenuWithTerminal(await canvasPixels(page), fx);
@@ -453,6 +465,12 @@ async function main() {
       assert(text[0].every((line) => [...line].length === 80), 'screen text: 80 characters a line');
       assert(text[1] <= 1, 'screen text visually hidden');
       await expectKeyTable(page);
+      // The same keys with the touch layer's text box focused: each taken
+      // once, none left in the box.
+      await page.click('#touch-keys');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'type-box');
+      await expectKeyTable(page);
+      assert.strictEqual(await page.$eval('#type-box', (e) => e.value), ' ', 'the text box after the keys');
     });
   await menuScenario;
   const mouseBrowser = await launchBrowser();
@@ -484,6 +502,9 @@ async function main() {
       (page) => begin(page).then(() => reloadRun(page, role('other')))),
     scenario(browser, 'clicks on the page reach nothing; a long paste loses nothing',
       (page) => begin(page).then(() => clicksAndPasteRun(page))),
+    ...[['musician', 390, 844, 'web-phone-portrait.png'], ['other', 844, 390, 'web-phone-landscape.png']].map(
+      ([name, width, height, picture]) => scenario(browser, `${name} by touch at ${width}×${height}`,
+        (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
