@@ -1,6 +1,7 @@
 // Browser tests of the web edition, in Debian's chromium: a whole application
 // per role typed as a person types it (one of them by the captured mouse, one
-// with pasted answers, one reloaded twice on the way), each downloaded file
+// with pasted answers, one reloaded twice on the way, two by touch alone on
+// a phone, upright and on its side: touch_test.js), each downloaded file
 // byte for byte against the headless tests' expected file; the page reopened
 // after the end shows the ending panel, its buttons in view at three window
 // sizes; the page's own clicks reach nothing; a long paste loses nothing; the
