@@ -29,7 +29,11 @@ var appgenPage = appgenPage || {};
   const Plain = { '\u2018': "'", '\u2019': "'", '\u201c': '"', '\u201d': '"', '\u2013': '-',
                   '\u2014': '-', '\u00a0': ' ', '\u2026': '...' };
 
-  let box = null, toggle = null, mirror = '', composing = false, resetLater = false;
+  let box = null, toggle = null, composing = false, resetLater = false;
+  // The box's text as last seen, and whether it begins with the sentinel (a
+  // composition may take it away until it ends).
+  let last = Sentinel, hasSentinel = true;
+  let chosen = false;  // shown or hidden by the applicant, or by the first touch
 
   const shown = () => document.body.dataset.touch === 'on';
 
@@ -58,29 +62,39 @@ var appgenPage = appgenPage || {};
       return;
     }
     resetLater = false;
-    mirror = '';
+    last = Sentinel;
+    hasSentinel = true;
     if (box.value !== Sentinel) box.value = Sentinel;
     if (document.activeElement === box) box.setSelectionRange(1, 1);
   }
 
+  // The sentinel back in front, once the keyboard is done with the text.
+  function restoreSentinel() {
+    if (composing || hasSentinel) return;
+    box.value = last = Sentinel + box.value;
+    hasSentinel = true;
+    box.setSelectionRange(last.length, last.length);
+  }
+
   // The box changed: what went from the end of the old text is Backspaces,
   // what came is typed. Text the program never got (a character it has no
-  // key for) takes no Backspace to remove.
+  // key for, the sentinel) takes no Backspace to remove.
   function onInput() {
-    const old = Sentinel + mirror, now = box.value;
+    const now = box.value;
     let same = 0;
-    while (same < old.length && same < now.length && old[same] === now[same]) ++same;
-    let removed = keysOf(old.slice(Math.max(same, 1))).length;
-    if (same === 0 && mirror === '') removed = 1;  // a backspace on the empty box
-    for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0);
-    const added = now.slice(same);
-    for (const key of keysOf(added)) page.input.post(0, key[0], key[1]);
-    mirror = now.startsWith(Sentinel) ? now.slice(1) : now;
-    if (/[\r\n]/.test(added)) reset();
-    else if (!composing && !now.startsWith(Sentinel)) {
-      box.value = Sentinel + mirror;
-      box.setSelectionRange(box.value.length, box.value.length);
+    while (same < last.length && same < now.length && last[same] === now[same]) ++same;
+    const sentinelGone = hasSentinel && same === 0;
+    const gone = last.slice(sentinelGone ? 1 : same), came = now.slice(same);
+    // The sentinel alone deleted: a backspace on the empty box.
+    const removed = sentinelGone && !gone && !came ? 1 : keysOf(gone).length;
+    if (page.running()) {
+      for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0);
+      for (const key of keysOf(came)) page.input.post(0, key[0], key[1]);
     }
+    last = now;
+    if (sentinelGone) hasSentinel = false;
+    if (/[\r\n]/.test(came)) reset();
+    else restoreSentinel();
   }
 
   // A line break the keyboard asks for (Enter in a textarea) is Enter, not
@@ -170,7 +184,7 @@ var appgenPage = appgenPage || {};
     },
     shown: shown,
     setUp(screen) {
-      box = document.getElementById('type-box');
+      box = document.getElementById('touch-input');
       toggle = document.getElementById('touch-keys');
       makeBar();
       box.value = Sentinel;
@@ -180,17 +194,24 @@ var appgenPage = appgenPage || {};
       box.addEventListener('compositionend', () => {
         composing = false;
         if (resetLater) reset();
+        else restoreSentinel();
       });
       box.addEventListener('focus', () => page.speaker.unlock());
       // A key keys.js took while the box had it: the box stands for nothing now.
       box.addEventListener('keyup', (e) => { if (!e.isComposing && page.keys.pcKey(e)) reset(); });
       toggle.addEventListener('click', () => {
+        chosen = true;
         show(!shown());
         if (shown() && page.running()) box.focus();
       });
-      // A touch anywhere shows the layer; a tap on the picture gives the
-      // box the keyboard, and is never the mouse's (no mouse events follow).
-      window.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') show(true); }, true);
+      // The first touch shows the layer, unless the applicant has chosen; a
+      // tap on the picture gives the box the keyboard, and is never the
+      // mouse's (no mouse events follow).
+      window.addEventListener('pointerdown', (e) => {
+        if (e.pointerType !== 'touch' || chosen || e.target === toggle) return;
+        chosen = true;
+        show(true);
+      }, true);
       screen.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') e.preventDefault(); });
       screen.addEventListener('click', (e) => {
         if (e.pointerType === 'touch' && page.running()) box.focus({ preventScroll: true });

@@ -21,7 +21,7 @@ const enter = (page) => page.keyboard.insertText('\n');
 // of key "Unidentified" (229), the character before the caret deleted
 // (deleteContentBackward), a keyup.
 const backspace = (page) => page.evaluate(() => {
-  const box = document.getElementById('type-box');
+  const box = document.getElementById('touch-input');
   const key = (type) => box.dispatchEvent(new KeyboardEvent(type, { key: 'Unidentified', keyCode: 229,
                                                                    bubbles: true, cancelable: true }));
   if (key('keydown')) document.execCommand('delete');
@@ -97,7 +97,7 @@ async function expectLayout(page, h, where) {
 async function tapPicture(page, y) {
   const box = await (await page.$('#screen')).boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height * y);
-  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'type-box');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'touch-input');
 }
 
 // A whole application by touch; Screenshot: the file name for the picture
@@ -111,7 +111,7 @@ async function touchRun(page, role, h, screenshot) {
   assert(start.y >= 0 && start.y + start.height <= height, `Start out of view: ${JSON.stringify(start)}`);
   await page.tap('#start');
   assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
-                         ['on', 'type-box'], 'after Start: the touch layer, the box with the keyboard');
+                         ['on', 'touch-input'], 'after Start: the touch layer, the box with the keyboard');
   await h.waitForMenu(page);
   await tapPicture(page, 0.5);
   for (let i = 0; i < role.menu_row; ++i) await tapKey(page, 'Down arrow');

@@ -469,9 +469,9 @@ async function main() {
       // The same keys with the touch layer's text box focused: each taken
       // once, none left in the box.
       await page.click('#touch-keys');
-      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'type-box');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'touch-input');
       await expectKeyTable(page);
-      assert.strictEqual(await page.$eval('#type-box', (e) => e.value), ' ', 'the text box after the keys');
+      assert.strictEqual(await page.$eval('#touch-input', (e) => e.value), ' ', 'the text box after the keys');
     });
   await menuScenario;
   const mouseBrowser = await launchBrowser();
