@@ -472,6 +472,14 @@ async function main() {
       assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'touch-input');
       await expectKeyTable(page);
       assert.strictEqual(await page.$eval('#touch-input', (e) => e.value), ' ', 'the text box after the keys');
+      // A key of the bar from the keyboard: Enter and Space on it press it.
+      await page.focus('#key-bar button[aria-label="Left arrow"]');
+      await recordTaken(page);
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => window.taken.length >= 2, null, { timeout: Step_Timeout });
+      assert.deepStrictEqual(await page.evaluate(() => window.taken), [[0, 0, 75], [0, 0, 75]],
+                             'the bar\'s Left arrow by Enter and Space');
     });
   await menuScenario;
   const mouseBrowser = await launchBrowser();
