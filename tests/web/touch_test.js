@@ -114,6 +114,8 @@ async function touchRun(page, role, h, screenshot) {
                          ['on', 'touch-input'], 'after Start: the touch layer, the box with the keyboard');
   await h.waitForMenu(page);
   await tapPicture(page, 0.5);
+  await tapKey(page, 'Down arrow');
+  await tapKey(page, 'Up arrow');
   for (let i = 0; i < role.menu_row; ++i) await tapKey(page, 'Down arrow');
   await enter(page);
   await h.waitForText(page, 'Handle:');
