@@ -16,6 +16,10 @@ if(NOT "${core_sources}" MATCHES "platform/web/vga_font\\.cpp")
   endif()
 endif()
 target_link_libraries(appgen_web_fixtures PRIVATE appgen_core GTest::gtest)
+# The screen read as words, for the web page's screen readers.
+if(TARGET test_web)
+  target_sources(test_web PRIVATE ${CMAKE_SOURCE_DIR}/platform/web/screen_reading.cpp)
+endif()
 target_include_directories(appgen_web_fixtures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
 # The browser: real time, so not in the sanitizer or fuzzing builds.
