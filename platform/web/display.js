@@ -2,8 +2,9 @@
 // device pixels to fit the window (by fractions on a phone), drawn a band
 // of rows at a time as the host hands them over; the hardware cursor laid
 // over it, blinking by a CSS animation (the compositor's, so a blinking
-// cursor costs the page nothing); the screen's text kept for screen
-// readers; the timer of blinking cells, set only while there are some; a
+// cursor costs the page nothing); the screen's words kept for screen readers
+// (and the whole screen's characters beside them, data-screen, for the
+// tests); the timer of blinking cells, set only while there are some; a
 // square-wave tone.
 var appgenPage = appgenPage || {};
 (function (page) {
@@ -53,7 +54,7 @@ var appgenPage = appgenPage || {};
     stage.style.height = (width * Height / Width) + 'px';
   }
 
-  function show(pixels, firstRow, rowCount, text) {
+  function show(pixels, firstRow, rowCount, text, reading) {
     if (rowCount > 0) {
       const from = firstRow * Row_Height * Width * 4, length = rowCount * Row_Height * Width * 4;
       image.data.set(HEAPU8.subarray(pixels + from, pixels + from + length), from);
@@ -61,7 +62,8 @@ var appgenPage = appgenPage || {};
     }
     if (text !== null && text !== lastText) {
       lastText = text;
-      textBox.textContent = text;
+      textBox.dataset.screen = text;
+      textBox.textContent = reading;
     }
   }
 

@@ -1,6 +1,10 @@
 // The keyboard: browser keys as PC keys (a character, or 0 and a scan code),
 // and pasted text typed as keys. Keys the PC has no use for (Ctrl-C, F5,
-// F12 and the like) stay the browser's.
+// F12 and the like) stay the browser's. The keys are the program's while the
+// focus is on the picture, on nothing or on the touch text box; on one of the
+// page's controls they are the browser's (Tab, Enter, Space act there).
+// Ctrl+M, which no PC key comes from, moves the focus from the picture to the
+// page's controls and back: the program takes Tab, so that is the way out.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -59,13 +63,48 @@ var appgenPage = appgenPage || {};
     return null;
   }
 
+  let screen = null;
+
+  // Whether keys on Target are the program's.
+  function forProgram(target) {
+    return !target || target === document.body || target === document.documentElement ||
+           target === screen || target.id === 'touch-input';
+  }
+
+  // The page's controls that take the focus, as they are now shown, in order.
+  function controls() {
+    const all = document.querySelectorAll('button, a[href], input, select, textarea, [tabindex]');
+    return Array.from(all).filter((e) => !forProgram(e) && e.tabIndex >= 0 && !e.disabled &&
+                                         e.getClientRects().length > 0);
+  }
+
+  // Ctrl+M: from the picture to the first of the page's controls after it
+  // (or before it, if none follows), and from a control back to the picture.
+  function moveFocus(from) {
+    if (!forProgram(from)) {
+      screen.focus();
+      return;
+    }
+    const shown = controls();
+    const after = shown.find((e) => screen.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_FOLLOWING);
+    const to = after || shown[0];
+    if (to) to.focus();
+  }
+
+  // The M key by its letter, or by its place where the layout has no Latin letters.
+  const isWayOut = (e) => e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey &&
+      (/^[mM]$/.test(e.key) || (!/^[a-zA-Z]$/.test(e.key) && e.code === 'KeyM'));
+
   function onKeyDown(e) {
     page.speaker.unlock();
     if (!page.running()) return;
-    const target = e.target;
-    if (target && (target.tagName === 'BUTTON' || target.tagName === 'A') &&
-        (e.key === 'Enter' || e.key === ' '))
-      return;  // the page's own buttons
+    if (isWayOut(e)) {
+      e.preventDefault();
+      e.stopPropagation();
+      moveFocus(e.target);
+      return;
+    }
+    if (!forProgram(e.target)) return;  // the page's own controls
     const key = pcKey(e);
     if (!key) return;
     e.preventDefault();
@@ -77,7 +116,7 @@ var appgenPage = appgenPage || {};
   // characters the PC keyboard cannot type are left out. However long, it
   // waits in the page's queue for room in the keyboard buffer.
   function onPaste(e) {
-    if (!page.running()) return;
+    if (!page.running() || !forProgram(e.target)) return;
     const text = (e.clipboardData || window.clipboardData).getData('text');
     e.preventDefault();
     let afterCr = false;
@@ -91,7 +130,8 @@ var appgenPage = appgenPage || {};
 
   page.keys = {
     pcKey: pcKey,
-    setUp() {
+    setUp(screenElement) {
+      screen = screenElement;
       window.addEventListener('keydown', onKeyDown, true);
       document.addEventListener('paste', onPaste);
     },

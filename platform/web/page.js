@@ -2,7 +2,7 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: keys.js, pointer.js, journal.js,
-// display.js, panels.js and touch.js; this one comes last.
+// display.js, panels.js, touch.js and live.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -15,6 +15,7 @@ var appgenPage = appgenPage || {};
 
   function run() {
     page.panels.hideEnding();
+    page.live.reset();
     document.body.dataset.state = 'running';
     page.input.clear();
     timing.start = performance.now();
@@ -61,6 +62,7 @@ var appgenPage = appgenPage || {};
     ended(exitCode, errorLine, errorReason) {
       const ending = { exitCode: exitCode, errorLine: errorLine, errorReason: errorReason };
       page.journal.end(ending);
+      page.live.reset();
       page.panels.showEnding(ending, page.journal.readFile());
     },
     replaying: (call, clock, waiting) => page.journal.replaying(call, clock, waiting),
@@ -70,7 +72,9 @@ var appgenPage = appgenPage || {};
       if (timing.firstInputWait === null) timing.firstInputWait = performance.now();
       return page.input.wait();
     },
-    show: (pixels, firstRow, rowCount, text) => page.display.show(pixels, firstRow, rowCount, text),
+    show: (pixels, firstRow, rowCount, text, reading) =>
+      page.display.show(pixels, firstRow, rowCount, text, reading),
+    settled: (title, place, focus, content) => page.live.settled(title, place, focus, content),
     cursor: (column, row, first, last, rgba) => page.display.cursor(column, row, first, last, rgba),
     scheduleBlink: (ms) => page.display.scheduleBlink(ms),
     tone: (hz) => page.speaker.tone(hz),
@@ -97,7 +101,8 @@ var appgenPage = appgenPage || {};
 
   function setUp() {
     const screen = page.display.setUp();
-    page.keys.setUp();
+    page.live.setUp();
+    page.keys.setUp(screen);
     page.pointer.setUp(screen);
     page.touch.setUp(screen);
     document.getElementById('start').addEventListener('click', startNew);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/web/screen_reading.h"
 
 // The page's side of the seam (Module.appgen, see platform/web/page.js).
 EM_JS(int, appgen_js_replaying, (double call, double clock, int waiting),
@@ -23,9 +24,17 @@ EM_JS(void, appgen_js_before_yield, (double call, double clock),
       { Module.appgen.beforeYield(call, clock); });
 EM_ASYNC_JS(void, appgen_js_wait_event, (), { await Module.appgen.waitEvent(); });
 EM_JS(void, appgen_js_show,
-      (const void* pixels, int first_row, int row_count, const char* text, int text_length), {
+      (const void* pixels, int first_row, int row_count, const char* text, int text_length,
+       const char* reading, int reading_length),
+      {
         Module.appgen.show(pixels, first_row, row_count,
-                           text ? UTF8ToString(text, text_length) : null);
+                           text ? UTF8ToString(text, text_length) : null,
+                           reading ? UTF8ToString(reading, reading_length) : null);
+      });
+EM_JS(void, appgen_js_settled,
+      (const char* title, const char* place, const char* focus, const char* content), {
+        Module.appgen.settled(UTF8ToString(title), UTF8ToString(place), UTF8ToString(focus),
+                              UTF8ToString(content));
       });
 EM_JS(void, appgen_js_cursor, (int column, int row, int first_line, int last_line, unsigned rgba),
       { Module.appgen.cursor(column, row, first_line, last_line, rgba); });
@@ -156,6 +165,7 @@ bool Web_Host::Wait_For_Input(Input_Sink& sink) {
   ++calls_;
   while (!Deliver(sink)) {
     if (Replaying(true)) continue;
+    Tell_Settled();
     Before_Yield();
     appgen_js_wait_event();
     clock_ = std::max(clock_, Display_Now());
@@ -190,11 +200,22 @@ void Web_Host::Draw(Row_Span rows, bool with_text) {
   if (!rows.Empty() || with_text) {
     Draw_Frame(frame_, phase, pixels_.data(), rows);
     std::string text = with_text ? Screen_Text(frame_) : std::string();
+    std::string reading = with_text ? Reading_Text(frame_) : std::string();
     appgen_js_show(pixels_.data(), rows.first, rows.Empty() ? 0 : rows.last - rows.first + 1,
-                   with_text ? text.data() : nullptr, static_cast<int>(text.size()));
+                   with_text ? text.data() : nullptr, static_cast<int>(text.size()),
+                   with_text ? reading.data() : nullptr, static_cast<int>(reading.size()));
   }
   Show_Cursor();
   Schedule_Blink();
+}
+
+// The program waits for input, live: the screen has settled (no fade or
+// animation is under way), and the page's live region may say what changed.
+void Web_Host::Tell_Settled() {
+  if (!have_frame_) return;
+  Screen_Reading reading = Read_Screen(frame_);
+  appgen_js_settled(reading.title.c_str(), reading.place.c_str(), reading.focus.c_str(),
+                    reading.content.c_str());
 }
 
 void Web_Host::Show_Cursor() {

@@ -15,10 +15,12 @@
 // (no sleeping, no drawing, no sound) and goes on live where it ends.
 //
 // Frames are drawn in the VGA's 720×400, only the rows that changed, and
-// handed to the page as pixels along with the screen's text. Blinking cells
-// are redrawn at the display's blink rate, and only while there are some;
-// the cursor is handed over as a shape that the page lays over the picture
-// and blinks at the VGA's rate without redrawing it.
+// handed to the page as pixels along with the screen's text, whole and as
+// read aloud (platform/web/screen_reading.h); whenever the program waits for
+// input, live, the page is told where the focus is, for its live region.
+// Blinking cells are redrawn at the display's blink rate, and only while
+// there are some; the cursor is handed over as a shape that the page lays
+// over the picture and blinks at the VGA's rate without redrawing it.
 #pragma once
 
 #include <vector>
@@ -54,6 +56,7 @@ class Web_Host final : public Host {
   // The display's time: the real clock on the program's clock's scale.
   Nanoseconds Display_Now() const;
   void Draw(Row_Span rows, bool with_text);
+  void Tell_Settled();
   void Show_Cursor();
   void Schedule_Blink();
 

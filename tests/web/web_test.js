@@ -7,7 +7,8 @@
 // sizes; the page's own clicks reach nothing; a long paste loses nothing; the
 // menu's canvas read cell by cell through the VGA font against the
 // terminal's picture of the same frame; the menu reached in real time as
-// long after Start as in the emulated time of the native build.
+// long after Start as in the emulated time of the native build; the live
+// region read through a run; every page control reached by keyboard.
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
@@ -22,6 +23,7 @@ const { Flags } = require('./browser.js');
 const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
 const { hostedRun } = require('./hosting.js');
 const { phone, touchRun } = require('./touch_test.js');
+const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -39,12 +41,14 @@ const Menu_Timeout = 120000;
 const Key_Delay = 35;  // ms between keystrokes: a quick typist
 
 // --- Page helpers --------------------------------------------------------------
-const screenText = (page) => page.$eval('#screen-text', (e) => e.textContent);
+// The whole screen, 25 lines of 80 characters (#screen-text itself holds the
+// words a screen reader reads).
+const screenText = (page) => page.$eval('#screen-text', (e) => e.dataset.screen || '');
 
 async function waitForText(page, marker, timeout = Step_Timeout) {
   try {
     await page.waitForFunction(
-      (m) => document.getElementById('screen-text').textContent.includes(m), marker,
+      (m) => (document.getElementById('screen-text').dataset.screen || '').includes(m), marker,
       { timeout, polling: 50 });
   } catch (e) {
     throw new Error(`no screen with "${marker}"; the screen shows:\n${await screenText(page)}`);
@@ -460,11 +464,14 @@ async function main() {
       const problems = compareMenuWithTerminal(await canvasPixels(page), fx);
       assert.deepStrictEqual(problems.slice(0, 20), [], `${problems.length} cells differ from the terminal's`);
       if (args.screenshots) await page.screenshot({ path: path.join(args.screenshots, 'web-menu.png') });
-      const text = await page.$eval('#screen-text', (e) => [e.textContent.split('\n'),
-                                                            e.getBoundingClientRect().width]);
+      const text = await page.$eval('#screen-text', (e) => [e.dataset.screen.split('\n'),
+                                                            e.getBoundingClientRect().width,
+                                                            e.textContent]);
       assert.strictEqual(text[0].length, 25, 'screen text: 25 lines');
       assert(text[0].every((line) => [...line].length === 80), 'screen text: 80 characters a line');
       assert(text[1] <= 1, 'screen text visually hidden');
+      assert(text[2].startsWith('halvoren appgen\napply as musician\n') && !/[░▒▓█▄▀▌▐■]/.test(text[2]),
+             `the words for reading, without the art:\n${text[2]}`);
       await expectKeyTable(page);
       // The same keys with the touch layer's text box focused: each taken
       // once, none left in the box.
@@ -484,6 +491,8 @@ async function main() {
   await menuScenario;
   const mouseBrowser = await launchBrowser();
   const begin = (page) => start(page).then(() => waitForMenu(page));
+  const helpers = { begin, waitForText, waitForMenu, passInstructions, recordTaken, reloadAsking,
+                    waitForResume, Step_Timeout, Key_Delay, work: args.work };
   const results = [await menuScenario].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
       async (page) => {
@@ -514,6 +523,10 @@ async function main() {
     ...[['musician', 390, 844, 'web-phone-portrait.png'], ['other', 844, 390, 'web-phone-landscape.png']].map(
       ([name, width, height, picture]) => scenario(browser, `${name} by touch at ${width}×${height}`,
         (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),
+    scenario(browser, 'the live region through the menu, a form, the erase-all question and a reload',
+      (page) => liveRegionRun(page, helpers)),
+    scenario(browser, 'every page control reached and used by keyboard',
+      (page) => keyboardReachRun(page, helpers)),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
