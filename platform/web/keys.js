@@ -67,8 +67,8 @@ var appgenPage = appgenPage || {};
 
   // Whether keys on Target are the program's.
   function forProgram(target) {
-    return !target || target === document.body || target === document.documentElement ||
-           target === screen || target.id === 'touch-input';
+    return !target || target === document || target === document.body ||
+           target === document.documentElement || target === screen || target.id === 'touch-input';
   }
 
   // The page's controls that take the focus, as they are now shown, in order.

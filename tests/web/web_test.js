@@ -215,12 +215,17 @@ async function keyboardRun(page, role) {
 // button, the answers typed.
 async function mouseRun(page, role) {
   await recordTaken(page);
-  await page.click('#capture-mouse');
+  const button = await (await page.$('#capture-mouse')).boundingBox();
+  const [clickX, clickY] = [Math.round(button.x + button.width / 2), Math.round(button.y + button.height / 2)];
+  await page.mouse.click(clickX, clickY);
   await page.waitForFunction(() => document.pointerLockElement === document.getElementById('screen'),
                              null, { timeout: Step_Timeout });
   const box = await (await page.$('#screen')).boundingBox();
   const cellW = box.width / 80, cellH = box.height / 25;
-  let x = box.x + 40 * cellW, y = box.y + 12 * cellH;
+  // Whole cells from where the click left the pointer: the first move leaves
+  // no part of a cell over, wherever the page's layout put the button.
+  let x = clickX + Math.round((box.x + 40 * cellW - clickX) / cellW) * cellW;
+  let y = clickY + Math.round((box.y + 12 * cellH - clickY) / cellH) * cellH;
   // The program takes the pointer's place afresh at each wait for a key, and
   // sees a button while it is held: the pointer moves and clicks come, as a
   // person's do, once the form waits for them.
