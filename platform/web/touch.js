@@ -3,7 +3,7 @@
 // touch) and by "Touch keys" for anyone.
 //
 // What the on-screen keyboard does to the box reaches the program as keys:
-// the box's text is mirrored, and each change to it is typed as Backspaces
+// the box's text is followed, and each change to it is typed as Backspaces
 // for what went and characters for what came, so a word the keyboard's
 // prediction or autocorrect replaces becomes the keys that replace it on
 // the screen. The box starts with a space the applicant does not type, so a
@@ -197,8 +197,11 @@ var appgenPage = appgenPage || {};
         else restoreSentinel();
       });
       box.addEventListener('focus', () => page.speaker.unlock());
-      // A key keys.js took while the box had it: the box stands for nothing now.
-      box.addEventListener('keyup', (e) => { if (!e.isComposing && page.keys.pcKey(e)) reset(); });
+      // A key keys.js took while the box had it (it comes before this on the
+      // window): the box's text stands for nothing now.
+      window.addEventListener('keydown', (e) => {
+        if (e.defaultPrevented && e.target === box && !e.isComposing) reset();
+      }, true);
       toggle.addEventListener('click', () => {
         chosen = true;
         show(!shown());
@@ -212,9 +215,13 @@ var appgenPage = appgenPage || {};
         chosen = true;
         show(true);
       }, true);
-      screen.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') e.preventDefault(); });
-      screen.addEventListener('click', (e) => {
-        if (e.pointerType === 'touch' && page.running()) box.focus({ preventScroll: true });
+      let touched = false;
+      screen.addEventListener('pointerdown', (e) => {
+        touched = e.pointerType === 'touch';
+        if (touched) e.preventDefault();
+      });
+      screen.addEventListener('click', () => {
+        if (touched && page.running()) box.focus({ preventScroll: true });
       });
       if (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches) show(true);
       else document.body.dataset.touch = 'off';
@@ -224,7 +231,7 @@ var appgenPage = appgenPage || {};
         window.visualViewport.addEventListener('scroll', keepCursorInViewSoon);
       }
       new MutationObserver(keepCursorInViewSoon).observe(document.getElementById('cursor'),
-                                                     { attributes: true, attributeFilter: ['style', 'hidden'] });
+                                                         { attributeFilter: ['style', 'hidden'] });
     },
   };
 })(appgenPage);

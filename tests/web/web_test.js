@@ -459,11 +459,9 @@ async function main() {
                     `(native emulated time ${(fx.menu_ms / 1000).toFixed(2)} s)`);
         if (Math.abs(menuMs - fx.menu_ms) <= fx.menu_ms * 0.02) break;
         assert(attempt < 2, `menu after ${menuMs} ms, not within 2% of ${fx.menu_ms} ms`);
-        // Cleared after the page stores the run as it leaves, too.
-        await page.evaluate(() => {
-          localStorage.clear();
-          window.addEventListener('pagehide', () => localStorage.clear());
-        });
+        // The stored run cleared as the page loads again (leaving, the page
+        // stores it).
+        await page.addInitScript(() => localStorage.clear());
         await page.reload();
       }
       const problems = compareMenuWithTerminal(await canvasPixels(page), fx);
