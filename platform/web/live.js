@@ -38,6 +38,10 @@ var appgenPage = appgenPage || {};
       if (timer !== null) clearTimeout(timer);
       timer = setTimeout(flush, typing ? Pause_Ms : Settle_Ms);
     },
+    // Words of the page's own, said at once (the ending panel's title).
+    announce(text) {
+      say(text);
+    },
     // A run starts or ends: nothing told yet, nothing left to say.
     reset() {
       if (timer !== null) clearTimeout(timer);

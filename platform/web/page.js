@@ -64,6 +64,7 @@ var appgenPage = appgenPage || {};
       page.journal.end(ending);
       page.live.reset();
       page.panels.showEnding(ending, page.journal.readFile());
+      page.live.announce(document.getElementById('ending-title').textContent);
     },
     replaying: (call, clock, waiting) => page.journal.replaying(call, clock, waiting),
     takeEvent: (call, clock, keyRoom) => page.journal.takeEvent(call, clock, keyRoom),

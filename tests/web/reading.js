@@ -81,6 +81,8 @@ async function liveRegionRun(page, h) {
   const after = await page.evaluate(() => window.told);
   fs.appendFileSync(path.join(h.work, 'live-region.txt'), '(reloaded)\n' + after.join('\n') + '\n');
   assert.strictEqual(after.length, 4, `after the reload:\n${after.join('\n')}`);
+  await page.keyboard.press('Enter');
+  await waitTold(page, 'Your application is ready', h.Step_Timeout);
 }
 
 const activeId = (page) => page.evaluate(() => {
