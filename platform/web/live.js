@@ -33,6 +33,11 @@ var appgenPage = appgenPage || {};
 
   page.live = {
     settled(title, place, focus, content) {
+      // Nothing new (a wait again after a mouse move, say): a pending word
+      // keeps its time.
+      if (latest && latest.title === title && latest.place === place && latest.focus === focus &&
+          latest.content === content)
+        return;
       latest = { title: title, place: place, focus: focus, content: content };
       const typing = told !== null && title === told.title && place === told.place;
       if (timer !== null) clearTimeout(timer);
