@@ -6,8 +6,8 @@
 // the box's text is followed, and each change to it is typed as Backspaces
 // for what went and characters for what came, so a word the keyboard's
 // prediction or autocorrect replaces becomes the keys that replace it on
-// the screen. The box starts with a space the applicant does not type, so a
-// backspace on an "empty" box still has something to delete. Physical keys
+// the screen. With the focus the box starts with a space the applicant does
+// not type, so a backspace on an "empty" box still has something to delete. Physical keys
 // pressed in the box are keys.js's (it takes them before the box sees
 // them); Android's keyboards send keydown "Unidentified" (229), which
 // keys.js leaves alone, and their text comes here.
@@ -32,7 +32,7 @@ var appgenPage = appgenPage || {};
   let box = null, toggle = null, composing = false, resetLater = false;
   // The box's text as last seen, and whether it begins with the sentinel (a
   // composition may take it away until it ends).
-  let last = Sentinel, hasSentinel = true;
+  let last = '', hasSentinel = false;
   let chosen = false;  // shown or hidden by the applicant, or by the first touch
 
   const shown = () => document.body.dataset.touch === 'on';
@@ -52,25 +52,26 @@ var appgenPage = appgenPage || {};
     return keys;
   }
 
-  // The box emptied, its caret after the sentinel: after Enter, Tab or a key
-  // of the bar the program's cursor is elsewhere, and the keyboard's next
-  // word must not replace text the box no longer stands for. Never in the
-  // middle of a composition: the keyboard owns that text until it ends.
+  // The box emptied: after Enter, Tab or a key of the bar the program's
+  // cursor is elsewhere, and the keyboard's next word must not replace text
+  // the box no longer stands for. Never in the middle of a composition: the
+  // keyboard owns that text until it ends. With the focus the box holds the
+  // sentinel, the caret after it; without, nothing (its placeholder shows).
   function reset() {
     if (composing) {
       resetLater = true;
       return;
     }
     resetLater = false;
-    last = Sentinel;
-    hasSentinel = true;
-    if (box.value !== Sentinel) box.value = Sentinel;
-    if (document.activeElement === box) box.setSelectionRange(1, 1);
+    hasSentinel = document.activeElement === box;
+    last = hasSentinel ? Sentinel : '';
+    if (box.value !== last) box.value = last;
+    if (hasSentinel) box.setSelectionRange(1, 1);
   }
 
   // The sentinel back in front, once the keyboard is done with the text.
   function restoreSentinel() {
-    if (composing || hasSentinel) return;
+    if (composing || hasSentinel || document.activeElement !== box) return;
     box.value = last = Sentinel + box.value;
     hasSentinel = true;
     box.setSelectionRange(last.length, last.length);
@@ -187,7 +188,7 @@ var appgenPage = appgenPage || {};
       box = document.getElementById('touch-input');
       toggle = document.getElementById('touch-keys');
       makeBar();
-      box.value = Sentinel;
+      box.value = '';
       box.addEventListener('beforeinput', onBeforeInput);
       box.addEventListener('input', onInput);
       box.addEventListener('compositionstart', () => { composing = true; });
@@ -196,7 +197,11 @@ var appgenPage = appgenPage || {};
         if (resetLater) reset();
         else restoreSentinel();
       });
-      box.addEventListener('focus', () => page.speaker.unlock());
+      box.addEventListener('focus', () => {
+        page.speaker.unlock();
+        if (!box.value) reset();
+      });
+      box.addEventListener('blur', () => { if (box.value === Sentinel) reset(); });
       // A key keys.js took while the box had it (it comes before this on the
       // window): the box's text stands for nothing now.
       window.addEventListener('keydown', (e) => {

@@ -122,8 +122,9 @@ async function touchRun(page, role, h, screenshot) {
   await expectLayout(page, h, 'the first field');
   const ways = { 0: 'refixed', 1: 'corrected', 3: 'backspaced' };
   await typeForm(page, cdp, role.personal, ways, async (i) => {
-    if (i !== 2 || !h.args.screenshots) return;
+    if (i !== 1 || !h.args.screenshots) return;
     await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: h.Step_Timeout });
+    await page.waitForTimeout(200);  // the tapped key's flash gone
     await page.screenshot({ path: path.join(h.args.screenshots, screenshot) });
   });
   await h.waitForText(page, h.Role_Markers[role.name]);
