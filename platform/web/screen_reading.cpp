@@ -1,7 +1,7 @@
 #include "platform/web/screen_reading.h"
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -111,9 +111,11 @@ std::vector<Menu_Item> Menu_Items(const Screen& screen) {
 
 // The item drawn in a colour of its own, or -1.
 int Chosen_Item(const std::vector<Menu_Item>& items) {
-  std::map<std::uint8_t, int> count;
-  for (const Menu_Item& item : items) ++count[item.attribute];
-  if (count.size() != 2) return -1;
+  std::array<int, 256> count{};
+  int colours = 0;
+  for (const Menu_Item& item : items)
+    if (count[item.attribute]++ == 0) ++colours;
+  if (colours != 2) return -1;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (count[items[i].attribute] == 1) return static_cast<int>(i);
   return -1;
