@@ -1,6 +1,7 @@
 // The web edition at rest: CPU time of the page's main thread (CDP
 // Performance metric TaskDuration) over 10 s at the menu and in a form with
-// the cursor blinking, beside a blank page measured in the same run.
+// the cursor blinking, beside a blank page measured in the same run; then
+// the same on a phone (touch emulation, the touch layer's text box focused).
 //
 // usage: node bench/web_idle_bench.js PAGE.html [SECONDS]   (make web-bench)
 'use strict';
@@ -25,13 +26,14 @@ async function measure(sessions) {
   return after.map((t, i) => t - before[i]);
 }
 
-async function main() {
-  const browser = await chromium.launch({
-    executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium', headless: true, args: Flags,
-  });
-  const context = await browser.newContext({ viewport: { width: 1000, height: 720 } });
+// The page at the menu and in a form, beside Blank (a page of the same
+// context), in a context of Options; Touch: started by a tap and the
+// on-screen keyboard's Enter (the touch layer's text box has the focus).
+async function atRest(browser, options, blankHtml, touch) {
+  const context = await browser.newContext(options);
   const blank = await context.newPage();
-  await blank.goto('about:blank');
+  if (blankHtml) await blank.setContent(blankHtml);
+  else await blank.goto('about:blank');
   const page = await context.newPage();
   await page.goto(page_url);
   const sessions = [];
@@ -40,22 +42,40 @@ async function main() {
     await session.send('Performance.enable');
     sessions.push(session);
   }
-  await page.click('#start');
+  await page.waitForFunction(() => document.body.dataset.state === 'start');
+  if (touch) await page.tap('#start');
+  else await page.click('#start');
   await page.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: 120000 });
   // Settled: the last of the intro's work done, and the browser's after it
   // (its collection of the intro's garbage, which comes some seconds later).
   await page.waitForTimeout(12000);
   const menu = await measure(sessions);
-  await page.keyboard.press('Enter');
+  if (touch) await page.keyboard.insertText('\n');
+  else await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Handle:'),
                              null, { timeout: 60000 });
   await page.waitForTimeout(2000);
   const form = await measure(sessions);
-  const show = (what, [app, empty]) =>
+  await context.close();
+  return [menu, form];
+}
+
+async function main() {
+  const browser = await chromium.launch({
+    executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium', headless: true, args: Flags,
+  });
+  const show = (what, [app, empty], beside) =>
     console.log(`${what}: ${app.toFixed(4)} s of CPU in ${seconds} s (${(app / seconds * 100).toFixed(2)} %);` +
-                ` a blank page beside it ${empty.toFixed(4)} s`);
-  show('at the menu', menu);
-  show('in a form, the cursor blinking', form);
+                ` ${beside} ${empty.toFixed(4)} s`);
+  const [menu, form] = await atRest(browser, { viewport: { width: 1000, height: 720 } }, null, false);
+  show('at the menu', menu, 'a blank page beside it');
+  show('in a form, the cursor blinking', form, 'a blank page beside it');
+  // A phone: the touch layer's text box has the focus, its caret blinking
+  // as any text box's does; beside it a page of a focused text box alone.
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const [phoneMenu, phoneForm] = await atRest(browser, phone, '<textarea autofocus></textarea>', true);
+  show('on a phone, at the menu', phoneMenu, 'a focused text box alone beside it');
+  show('on a phone, in a form', phoneForm, 'a focused text box alone beside it');
   await browser.close();
 }
 
