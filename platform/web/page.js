@@ -71,6 +71,7 @@ var appgenPage = appgenPage || {};
     beforeYield: (call, clock) => page.journal.beforeYield(call, clock),
     waitEvent: () => {
       if (timing.firstInputWait === null) timing.firstInputWait = performance.now();
+      page.touch.waiting();
       return page.input.wait();
     },
     show: (pixels, firstRow, rowCount, text, reading) =>

@@ -15,6 +15,9 @@ var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
   const Sentinel = ' ';
+  // Every screen has its words (menu, fields, what it tells) under the logo,
+  // from this row (0-based) down.
+  const Words_Row = 13;
   // [label, accessible name, character, scan code]: the PC keys as keys.js
   // gives them.
   const Bar_Keys = [
@@ -143,11 +146,19 @@ var appgenPage = appgenPage || {};
     if (bar.style.bottom !== covered + 'px') bar.style.bottom = covered + 'px';
     if (!page.running() || document.activeElement !== box) return;
     const cursor = document.getElementById('cursor');
-    if (cursor.hidden) return;
-    // The cursor's text row with a row's margin around it.
-    const rowHeight = document.getElementById('stage').getBoundingClientRect().height / 25;
-    const at = cursor.getBoundingClientRect();
-    const rowTop = at.bottom - rowHeight - rowHeight, rowBottom = at.bottom + rowHeight;
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const rowHeight = stage.height / 25;
+    let rowTop, rowBottom;
+    if (cursor.hidden) {
+      // No cursor (the menu, a screen to read): its words, under the logo.
+      rowTop = stage.top + Words_Row * rowHeight;
+      rowBottom = stage.bottom;
+    } else {
+      // The cursor's text row with a row's margin around it.
+      const at = cursor.getBoundingClientRect();
+      rowTop = at.bottom - rowHeight - rowHeight;
+      rowBottom = at.bottom + rowHeight;
+    }
     const top = view ? view.offsetTop : 0;
     const bottom = bar.getBoundingClientRect().top;
     if (rowTop < top) window.scrollBy(0, rowTop - top);
@@ -184,6 +195,8 @@ var appgenPage = appgenPage || {};
       else page.display.screen().focus();
     },
     shown: shown,
+    // The program waits for input: what it asks about in view.
+    waiting: keepCursorInViewSoon,
     setUp(screen) {
       box = document.getElementById('touch-input');
       toggle = document.getElementById('touch-keys');
@@ -210,7 +223,8 @@ var appgenPage = appgenPage || {};
       toggle.addEventListener('click', () => {
         chosen = true;
         show(!shown());
-        if (shown() && page.running()) box.focus();
+        // The keyboard goes back to the program: to the box, or the picture.
+        if (page.running()) page.touch.focus();
       });
       // The first touch shows the layer, unless the applicant has chosen; a
       // tap on the picture gives the box the keyboard, and is never the

@@ -74,7 +74,8 @@ async function passInstructions(page, h, marker) {
 }
 
 // Nothing wider than the window; the picture as wide as it; the key bar in
-// view, and the cursor above it.
+// view, and above it the cursor, or with no cursor (the menu, a screen to
+// read) the words under the logo, rows 14 to 25.
 async function expectLayout(page, h, where) {
   await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: h.Step_Timeout, polling: 20 });
   // The page keeps the cursor in view at the next frame.
@@ -83,14 +84,17 @@ async function expectLayout(page, h, where) {
   const seen = await page.evaluate(() => {
     const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
     return { scrollWidth: document.documentElement.scrollWidth, stage: box('stage'), bar: box('key-bar'),
-             touch: box('touch'), cursor: box('cursor') };
+             touch: box('touch'), cursor: box('cursor'),
+             cursorHidden: document.getElementById('cursor').hidden };
   });
   const at = `${where} at ${width}×${height}: ${JSON.stringify(seen)}`;
   assert(seen.scrollWidth <= width, `the page is wider than the window, ${at}`);
   assert(Math.abs(seen.stage.width - width) < 1, `the picture does not fill the width, ${at}`);
   assert(seen.bar.top >= 0 && seen.bar.bottom <= height, `the key bar out of view, ${at}`);
-  assert(seen.cursor.height > 0 && seen.cursor.top >= 0 && seen.cursor.bottom <= seen.touch.top,
-         `the cursor out of view, ${at}`);
+  const focus = seen.cursorHidden ? { top: seen.stage.top + seen.stage.height * 13 / 25, bottom: seen.stage.bottom }
+                                  : seen.cursor;
+  assert(focus.bottom > focus.top && focus.top >= -0.5 && focus.bottom <= seen.touch.top + 0.5,
+         `the ${seen.cursorHidden ? 'words' : 'cursor'} out of view, ${at}`);
 }
 
 // A tap on the picture gives the box the keyboard and the program nothing.
@@ -113,6 +117,7 @@ async function touchRun(page, role, h, screenshot) {
   assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
                          ['on', 'touch-input'], 'after Start: the touch layer, the box with the keyboard');
   await h.waitForMenu(page);
+  await expectLayout(page, h, 'the menu');
   await tapPicture(page, 0.5);
   await tapKey(page, 'Down arrow');
   await tapKey(page, 'Up arrow');
@@ -130,6 +135,8 @@ async function touchRun(page, role, h, screenshot) {
   await h.waitForText(page, h.Role_Markers[role.name]);
   await tapPicture(page, 0.8);
   await typeForm(page, cdp, role.role_form, ways);
+  await h.waitForText(page, 'Now, write something');
+  await expectLayout(page, h, 'the essay\'s instructions');
   await passInstructions(page, h, 'Now, write something');
   await h.waitForText(page, 'Press F10 to save');
   await expectLayout(page, h, 'the essay');

@@ -490,6 +490,10 @@ async function main() {
       await page.waitForFunction(() => window.taken.length >= 2, null, { timeout: Step_Timeout });
       assert.deepStrictEqual(await page.evaluate(() => window.taken), [[0, 0, 75], [0, 0, 75]],
                              'the bar\'s Left arrow by Enter and Space');
+      // Hidden again by a click: the keys are the picture's, not the button's.
+      await page.click('#touch-keys');
+      assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
+                             ['off', 'screen'], 'after hiding the touch keys');
     });
   await menuScenario;
   const mouseBrowser = await launchBrowser();
