@@ -142,12 +142,12 @@ async function touchRun(page, role, h, screenshot) {
   await expectLayout(page, h, 'the essay');
   // The on-screen keyboard up (the window as Chromium on Android makes it
   // for the page): the cursor's row still in view above the key bar.
-  await page.setViewportSize({ width, height: Math.round(height * 0.55) });
+  await h.resize(page, width, Math.round(height * 0.55));
   await expectLayout(page, h, 'the essay with the on-screen keyboard up');
   await typeForm(page, cdp, role.essay, { 0: 'corrected', 1: 'backspaced' }, async (i) => {
     if (i + 1 === role.essay.length) await expectLayout(page, h, 'the essay\'s last field with the keyboard up');
   });
-  await page.setViewportSize({ width, height });
+  await h.resize(page, width, height);
   await passInstructions(page, h, 'Now, all that remains');
   await h.waitForText(page, 'thanks for applying to halvoren');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: h.Step_Timeout });

@@ -55,6 +55,16 @@ async function waitForText(page, marker, timeout = Step_Timeout) {
   }
 }
 
+// The window made Width×Height, and the page laid out at that size (the
+// browser may hand the page its new size a frame later, more so on a busy
+// machine).
+async function resize(page, width, height) {
+  await page.setViewportSize({ width, height });
+  await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h,
+                             [width, height], { timeout: Step_Timeout, polling: 'raf' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
 // Window sizes of phones, upright and on their side, beside the desk's.
 const Phone_Sizes = [[390, 844], [844, 390]];
 
@@ -65,7 +75,7 @@ async function start(page) {
                              { timeout: Step_Timeout });
   const desk = page.viewportSize();
   for (const [width, height] of [...Phone_Sizes, [desk.width, desk.height]]) {
-    await page.setViewportSize({ width, height });
+    await resize(page, width, height);
     for (const id of ['start-title', 'start']) {
       const box = await (await page.$(`#${id}`)).boundingBox();
       assert(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
@@ -228,7 +238,10 @@ async function mouseRun(page, role) {
   let y = clickY + Math.round((box.y + 12 * cellH - clickY) / cellH) * cellH;
   // The program takes the pointer's place afresh at each wait for a key, and
   // sees a button while it is held: the pointer moves and clicks come, as a
-  // person's do, once the form waits for them.
+  // person's do, once the form waits for them. A click is a quick one: a
+  // button still held after the program's 200 ms pause that follows a click
+  // counts again, as on the PC, and a held click's release can come that late
+  // on a busy machine. The driver keeps a quick click's press for the program.
   const ready = async () => {
     await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout, polling: 20 });
     assert(await page.evaluate(() => document.pointerLockElement !== null), 'the pointer was let go');
@@ -244,7 +257,6 @@ async function mouseRun(page, role) {
   const click = async () => {
     await ready();
     await page.mouse.down();
-    await page.waitForTimeout(120);
     await page.mouse.up();
   };
   await page.mouse.move(x, y);
@@ -320,7 +332,7 @@ const Ending_Sizes = [[740, 470], [800, 600], [1280, 800]];
 
 async function expectEndingInView(page) {
   for (const [width, height] of Ending_Sizes) {
-    await page.setViewportSize({ width, height });
+    await resize(page, width, height);
     for (const id of ['download', 'restart']) {
       const box = await (await page.$(`#${id}`)).boundingBox();
       assert(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
@@ -429,7 +441,7 @@ async function clicksAndPasteRun(page) {
 }
 
 const touchHelpers = { args, Step_Timeout, Role_Markers, waitForText, waitForMenu, recordTaken,
-                       expectSameFile };
+                       expectSameFile, resize };
 
 const launchBrowser = () => chromium.launch({
     executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
