@@ -5,8 +5,10 @@
 // in and the program's clock then (see web_host.h), so the journal holds
 // exactly those, with the file as it was when the run began. After a reload
 // the host replays the journal at full speed and goes on live where it
-// ends: the same screen, answers and field. The file is stored whenever the
-// program has written to it, before the page gets its turn again.
+// ends: the same screen, answers and field. A journal that cannot be
+// replayed to its end is never gone on from silently: the run ends and the
+// page says so (restore.js). The file is stored whenever the program has
+// written to it, before the page gets its turn again.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -15,6 +17,8 @@ var appgenPage = appgenPage || {};
   const Journal_Version = 1;
   const File_Path = '/xx-halv.app';
   const Fields = 5;  // an event in the journal: call, clock, kind, a, b
+  // The answers to the host's question whether a call is replayed.
+  const Live = 0, Replaying = 1, Failed = 2;
 
   // --- Input that has come and not yet been handed to the program ------------
   const queue = [];
@@ -88,7 +92,7 @@ var appgenPage = appgenPage || {};
       return '';
     }
   }
-  let storedStamp = '';
+  let storedStamp = '';  // null: the file is to be stored whatever it is
   function storeFileIfChanged() {
     const stamp = fileStamp();
     if (stamp === storedStamp) return;
@@ -101,23 +105,74 @@ var appgenPage = appgenPage || {};
   let journal = null;
   let replay = false, replayed = 0, pendingAfterReplay = [];
   let unsaved = false, clockNow = 0;
+  let failure = '';  // why the journal being replayed cannot be, once it cannot
 
-  // Leaving, the input not yet taken (the rest of a long paste) is kept too.
+  // Leaving, the input not yet taken (the rest of a long paste) is kept too,
+  // during a replay after what the stored run had not taken yet.
   function save(leaving) {
     if (!journal) return;
     journal.reached = Math.max(journal.reached, clockNow);
-    journal.pending = leaving && !journal.ended ? queue.slice(head) : [];
+    journal.pending = !leaving || journal.ended ? []
+                      : replay ? pendingAfterReplay.concat(queue.slice(head)) : queue.slice(head);
     store(Journal_Key, JSON.stringify(journal));
     unsaved = false;
   }
   function stored() {
-    try {
-      const j = JSON.parse(fetch(Journal_Key));
-      if (j && j.version === Journal_Version && Array.isArray(j.events) &&
-          j.events.length % Fields === 0)
-        return j;
-    } catch (e) { /* none, or not ours */ }
-    return null;
+    const text = fetch(Journal_Key);
+    return text === null ? null : page.restore.check(text);
+  }
+  function fail(why) {
+    if (!failure) console.warn('appgen: the stored run could not be replayed: ' + why);
+    failure = failure || why;
+  }
+
+  // --- Replay and live input -----------------------------------------------
+  function replayStep(call, clock, waiting) {
+    if (failure) return Failed;
+    const left = replayed * Fields < journal.events.length;
+    if (waiting && left) {
+      // The program waits where the journal has input for a later call: it
+      // took another way than the run that was kept.
+      fail(`the program waited for input at call ${call}; event ${replayed + 1} is for call ` +
+           journal.events[replayed * Fields]);
+      return Failed;
+    }
+    if (waiting || (!left && clock >= journal.reached)) {
+      replay = false;
+      clockNow = clock;
+      for (const e of pendingAfterReplay) input.post(e[0], e[1], e[2]);
+      pendingAfterReplay = [];
+      page.replayEnded();
+      return Live;
+    }
+    return Replaying;
+  }
+  function takeReplayed(call, clock) {
+    const events = journal.events, i = replayed * Fields;
+    if (failure || i >= events.length || events[i] > call) return null;
+    if (events[i] < call) {
+      fail(`event ${replayed + 1} is for call ${events[i]}, which the program passed without it`);
+      return null;
+    }
+    // Input comes at its call's time or later (an input wait's).
+    if (events[i + 1] < clock) {
+      fail(`event ${replayed + 1} has the clock ${events[i + 1]}, before its call's ${clock}`);
+      return null;
+    }
+    ++replayed;
+    return { clock: events[i + 1], kind: events[i + 2], a: events[i + 3], b: events[i + 4] };
+  }
+  function takeLive(call, clock, keyRoom) {
+    if (head >= queue.length) return null;
+    const e = queue[head];
+    if (e[0] === 0 && !keyRoom) return null;  // waits for room in the keyboard buffer
+    if (++head > 4096 && head * 2 > queue.length) {
+      queue.splice(0, head);
+      head = 0;
+    }
+    journal.events.push(call, clock, e[0], e[1], e[2]);
+    unsaved = true;
+    return { clock: clock, kind: e[0], a: e[1], b: e[2] };
   }
 
   // Leaving the page asks first while the run has had input and has not ended.
@@ -142,10 +197,13 @@ var appgenPage = appgenPage || {};
       storedStamp = fileStamp();
     },
     readFile: readFile,
-    // The stored run: null, or { ended } for a finished one, or one to replay.
+    // The stored run: null, { journal } (a finished one, with its ending, or
+    // one to replay), or { problem, start } for one that cannot be restored
+    // (see restore.js).
     stored: stored,
     // A new run, from the file as it is now.
     begin() {
+      storeFileIfChanged();
       const bytes = readFile();
       journal = { version: Journal_Version, start: bytes ? bytesText(bytes) : null,
                   events: [], reached: 0, ended: null, pending: [] };
@@ -158,13 +216,43 @@ var appgenPage = appgenPage || {};
     resume(j) {
       journal = j;
       journal.ended = null;
-      pendingAfterReplay = Array.isArray(j.pending) ? j.pending : [];
+      pendingAfterReplay = j.pending;
       writeFile(j.start);
       storedStamp = '';
       replay = true;
       replayed = 0;
       clockNow = 0;
+      failure = '';
       guard();
+    },
+    // Why the run being replayed cannot be restored, or '': the program
+    // ended with input of the journal left, or it could not be replayed.
+    // The file the run began with (text, or null for none).
+    started: () => journal.start,
+    failure(ending) {
+      if (!replay) return '';
+      if (replayed * Fields < journal.events.length) fail('the program ended before its input did');
+      if (ending && ending.exitCode !== 0) fail(`the program stopped: ${ending.errorLine}`);
+      return failure;
+    },
+    // A stored run that cannot be restored is given up: the stored journal
+    // and file stay as they are until a new run begins (a reload says the
+    // same again), and that run begins with the application that was there
+    // before the broken one began: Start, when known (text, or null for
+    // none). Returns that application and the file as far as the broken run
+    // wrote it, if that differs: bytes, or null.
+    giveUp(start) {
+      const earlier = start ? start : null;
+      const kept = fetch(File_Key);
+      journal = null;
+      replay = false;
+      pendingAfterReplay = [];
+      input.clear();
+      writeFile(earlier);
+      storedStamp = null;
+      guard();
+      return { earlier: earlier && textBytes(earlier),
+               unfinished: kept && kept !== earlier ? textBytes(kept) : null };
     },
     end(ending) {
       storeFileIfChanged();
@@ -175,41 +263,22 @@ var appgenPage = appgenPage || {};
     },
     // Called by the host at every call (see web_host.cpp).
     replaying(call, clock, waiting) {
-      if (!replay) return false;
-      const left = replayed * Fields < journal.events.length;
-      if (waiting || (!left && clock >= journal.reached)) {
-        if (left) {
-          // The program took another way than the journal (a changed page):
-          // what is left of the journal is dropped, the run goes on live.
-          console.warn('appgen: the stored run could not be replayed to its end');
-          journal.events.length = replayed * Fields;
-        }
-        replay = false;
-        clockNow = clock;
-        for (const e of pendingAfterReplay) input.post(e[0], e[1], e[2]);
-        pendingAfterReplay = [];
-        page.replayEnded();
+      if (!replay) return Live;
+      try {
+        return replayStep(call, clock, waiting);
+      } catch (e) {
+        fail(String(e));
+        return Failed;
       }
-      return replay;
     },
     takeEvent(call, clock, keyRoom) {
-      const events = journal.events;
-      if (replay) {
-        const i = replayed * Fields;
-        if (i >= events.length || events[i] !== call) return null;
-        ++replayed;
-        return { clock: events[i + 1], kind: events[i + 2], a: events[i + 3], b: events[i + 4] };
+      if (!replay) return takeLive(call, clock, keyRoom);
+      try {
+        return takeReplayed(call, clock);
+      } catch (e) {
+        fail(String(e));
+        return null;
       }
-      if (head >= queue.length) return null;
-      const e = queue[head];
-      if (e[0] === 0 && !keyRoom) return null;  // waits for room in the keyboard buffer
-      if (++head > 4096 && head * 2 > queue.length) {
-        queue.splice(0, head);
-        head = 0;
-      }
-      events.push(call, clock, e[0], e[1], e[2]);
-      unsaved = true;
-      return { clock: clock, kind: e[0], a: e[1], b: e[2] };
     },
     // The program is about to give the page its turn.
     beforeYield(call, clock) {

@@ -2,7 +2,8 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: keys.js, pointer.js, journal.js,
-// display.js, panels.js, touch.js and live.js; this one comes last.
+// restore.js, display.js, panels.js, touch.js and live.js; this one comes
+// last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -34,14 +35,24 @@ var appgenPage = appgenPage || {};
     page.touch.focus();
   }
 
-  // At page load: a finished run's ending, an unfinished run resumed, or the
-  // start card.
+  // A stored run that cannot be restored: said, with the files it leaves
+  // and a fresh start. Start: the file that run began with (see restore.js).
+  function notRestored(problem, start) {
+    const files = page.journal.giveUp(start);
+    page.live.reset();
+    page.restore.showNotice(problem, files.earlier, files.unfinished);
+  }
+
+  // At page load: a finished run's ending, an unfinished run resumed, a
+  // stored run that cannot be restored, or the start card.
   function firstDecision() {
     const stored = page.journal.stored();
-    if (stored && stored.ended) {
-      page.panels.showEnding(stored.ended, page.journal.readFile());
+    if (stored && stored.problem) {
+      notRestored(stored.problem, stored.start);
+    } else if (stored && stored.journal.ended) {
+      page.panels.showEnding(stored.journal.ended, page.journal.readFile());
     } else if (stored) {
-      page.journal.resume(stored);
+      page.journal.resume(stored.journal);
       run();
       if (document.hasFocus() || window.top === window) page.touch.focus();
     } else {
@@ -59,8 +70,16 @@ var appgenPage = appgenPage || {};
       if (setUpDone) firstDecision();
       else pendingStart = firstDecision;
     }),
-    ended(exitCode, errorLine, errorReason) {
-      const ending = { exitCode: exitCode, errorLine: errorLine, errorReason: errorReason };
+    // FileUntouched: the run left the application file as it found it (see
+    // web_main.cpp).
+    ended(exitCode, errorLine, errorReason, fileUntouched) {
+      const ending = { exitCode: exitCode, errorLine: errorLine, errorReason: errorReason,
+                       fileUntouched: fileUntouched };
+      const failure = page.journal.failure(ending);
+      if (failure) {
+        notRestored(failure, page.journal.started());
+        return;
+      }
       page.journal.end(ending);
       page.live.reset();
       page.panels.showEnding(ending, page.journal.readFile());
@@ -109,6 +128,7 @@ var appgenPage = appgenPage || {};
     page.touch.setUp(screen);
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
+    document.getElementById('start-afresh').addEventListener('click', startNew);
     // Where the program's clock is, for a reload in the middle of the intro.
     window.addEventListener('pagehide', () => page.journal.leave());
     document.addEventListener('visibilitychange', () => {

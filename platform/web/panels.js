@@ -1,6 +1,7 @@
 // The start card, shown before the program first runs, and the ending
 // panel: the application ready to download, where to send it, the file as
-// the VGA shows it, and Start again.
+// the VGA shows it, and Start again; after Esc at the menu, that no role was
+// chosen and the earlier application, unchanged, if there is one.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -70,6 +71,7 @@ var appgenPage = appgenPage || {};
     const view = document.getElementById('file-view');
     const rows = bytes ? ansiCells(bytes) : [];
     view.hidden = rows.length === 0;
+    document.getElementById('file-box').hidden = rows.length === 0;
     if (!rows.length) return;
     const cells = _malloc(rows.length * 160);
     const pixels = _malloc(rows.length * 16 * Width * 4);
@@ -95,15 +97,25 @@ var appgenPage = appgenPage || {};
       document.body.dataset.state = 'start';
       focusIfOurs(document.getElementById('start'));
     },
-    // Ending: { exitCode, errorLine, errorReason }; Bytes: the file, or null.
+    // Ending: { exitCode, errorLine, errorReason, fileUntouched (the run
+    // left the file as it found it: no role was chosen) }; Bytes: the
+    // file, or null.
     showEnding(ending, bytes) {
       page.speaker.tone(0);
       page.pointer.release();
       const has = bytes !== null && bytes.length > 0;
+      const left = ending.exitCode === 0 && ending.fileUntouched === true;
       document.getElementById('ending-title').textContent =
           ending.exitCode !== 0 ? 'The program stopped with an error'
-                                : has ? 'Your application is ready' : 'The program has ended';
-      document.getElementById('ending-send').hidden = !has;
+          : left ? 'You left before choosing a role'
+          : has ? 'Your application is ready' : 'The program has ended';
+      const note = document.getElementById('ending-note');
+      note.hidden = !left;
+      note.textContent = !left ? ''
+          : has ? 'Your earlier application, xx-halv.app, is unchanged and still kept in this ' +
+                  'browser: download it here, or Start again to fill in a new one.'
+                : 'No application was written. Start again to fill one in.';
+      document.getElementById('ending-send').hidden = !has || left;
       document.getElementById('error-line').textContent = ending.errorLine;
       document.getElementById('error-reason').textContent =
           ending.errorReason ? 'appgen: ' + ending.errorReason : '';

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 #include "platform/web/screen_reading.h"
 
 // The page's side of the seam (Module.appgen, see platform/web/page.js).
 EM_JS(int, appgen_js_replaying, (double call, double clock, int waiting),
-      { return Module.appgen.replaying(call, clock, !!waiting) ? 1 : 0; });
+      { return Module.appgen.replaying(call, clock, !!waiting); });
 EM_JS(int, appgen_js_take_event, (int* event, double call, double* clock, int key_room), {
   const e = Module.appgen.takeEvent(call, HEAPF64[clock >> 3], !!key_room);
   if (!e) return 0;
@@ -48,6 +49,8 @@ namespace {
 Web_Host* current_host = nullptr;
 
 enum Event_Kind { Key_Event = 0, Move_Event = 1, Button_Event = 2 };
+// The page's answer to whether a host call is replayed (journal.js).
+enum Replay_Answer { Replay_Live = 0, Replay_Goes_On = 1, Replay_Failed = 2 };
 
 // Replaying never sleeps, but lets the page have its turn this often.
 constexpr double Replay_Slice_Ms = 100;
@@ -95,7 +98,12 @@ Web_Host::~Web_Host() {
 
 bool Web_Host::Replaying(bool waiting) {
   if (!replaying_) return false;
-  if (appgen_js_replaying(calls_, static_cast<double>(clock_), waiting ? 1 : 0)) {
+  int answer = appgen_js_replaying(calls_, static_cast<double>(clock_), waiting ? 1 : 0);
+  // The journal is not this program's run (the program waits where the
+  // journal has input, or its input is out of step): the run ends here,
+  // unseen, and the page says that it could not be restored.
+  if (answer == Replay_Failed) throw Program_Halted{0};
+  if (answer == Replay_Goes_On) {
     if (Real_Ms() - last_replay_yield_ms_ >= Replay_Slice_Ms) {
       emscripten_sleep(0);
       last_replay_yield_ms_ = Real_Ms();

@@ -12,7 +12,9 @@
 // until the matching real moment. A run is then a pure function of its input
 // events, the host call each came in and the clock at that call: the page
 // keeps that journal, and after a reload this host replays it at full speed
-// (no sleeping, no drawing, no sound) and goes on live where it ends.
+// (no sleeping, no drawing, no sound) and goes on live where it ends; a
+// journal the program does not follow to its end ends the run unseen, and
+// the page says that it could not be restored.
 //
 // Frames are drawn in the VGA's 720×400, only the rows that changed, and
 // handed to the page as pixels along with the screen's text, whole and as
@@ -50,7 +52,8 @@ class Web_Host final : public Host {
   bool Deliver(Input_Sink& sink);
   // Whether this host call is replayed from the journal; at the journal's
   // end the host goes live. Waiting: an input wait found no input in the
-  // journal for this call, so the replay has come to its end.
+  // journal for this call, so the replay has come to its end. A journal that
+  // cannot be replayed to its end ends the program (Program_Halted).
   bool Replaying(bool waiting = false);
   void Before_Yield();
   // The display's time: the real clock on the program's clock's scale.

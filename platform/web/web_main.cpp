@@ -1,20 +1,27 @@
 // appgen in a browser page: runs the application form on the web host when
 // the page says so (the start card's Start, a journal to replay, or Start
 // again), then hands the ending to the page (download, the file as the VGA
-// shows it, the error line).
+// shows it, the error line, and whether the run left the application file
+// as it found it: the applicant left before choosing a role).
 #include <emscripten.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <exception>
 #include <string>
 
+#include "forms/application_file.h"
 #include "platform/runtime.h"
 #include "platform/web/vga_picture.h"
 #include "platform/web/web_host.h"
 #include "shell/appgen.h"
 
-EM_JS(void, appgen_js_ended, (int exit_code, const char* error_line, const char* error_reason),
-      { Module.appgen.ended(exit_code, UTF8ToString(error_line), UTF8ToString(error_reason)); });
+EM_JS(void, appgen_js_ended,
+      (int exit_code, const char* error_line, const char* error_reason, int file_untouched), {
+        Module.appgen.ended(exit_code, UTF8ToString(error_line), UTF8ToString(error_reason),
+                            !!file_untouched);
+      });
 EM_ASYNC_JS(void, appgen_js_wait_start, (), { await Module.appgen.waitStart(); });
 
 extern "C" {
@@ -33,10 +40,40 @@ EMSCRIPTEN_KEEPALIVE void appgen_web_draw_cells(const std::uint8_t* cells, int r
 }
 }
 
+namespace {
+
+// Whether the run leaves the application file as it found it. A role flow
+// empties the file before anything else, so a run that ends without error
+// and leaves it untouched ended before a role was chosen. The file's time
+// is set to 0 before the run: any truncation or write moves it.
+class File_Watch {
+ public:
+  File_Watch() {
+    struct stat st {};
+    existed_ = ::stat(appgen::Application_File_Name, &st) == 0 && S_ISREG(st.st_mode);
+    const timespec zero[2] = {{0, 0}, {0, 0}};
+    known_ = !existed_ || ::utimensat(AT_FDCWD, appgen::Application_File_Name, zero, 0) == 0;
+  }
+  bool Untouched() const {
+    if (!known_) return false;
+    struct stat st {};
+    bool exists = ::stat(appgen::Application_File_Name, &st) == 0;
+    if (!existed_) return !exists;
+    return exists && S_ISREG(st.st_mode) && st.st_mtim.tv_sec == 0 && st.st_mtim.tv_nsec == 0;
+  }
+
+ private:
+  bool existed_ = false;
+  bool known_ = false;  // the file's time could be set
+};
+
+}  // namespace
+
 int main() {
   for (;;) {
     appgen_js_wait_start();
     appgen::Program_Result result;
+    File_Watch file;
     {
       appgen::Web_Host host;
       try {
@@ -46,6 +83,7 @@ int main() {
         result.error_line = std::string("appgen: internal error: ") + error.what();
       }
     }
-    appgen_js_ended(result.exit_code, result.error_line.c_str(), result.error_reason.c_str());
+    appgen_js_ended(result.exit_code, result.error_line.c_str(), result.error_reason.c_str(),
+                    file.Untouched() ? 1 : 0);
   }
 }
