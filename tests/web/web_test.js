@@ -8,7 +8,10 @@
 // menu's canvas read cell by cell through the VGA font against the
 // terminal's picture of the same frame; the menu reached in real time as
 // long after Start as in the emulated time of the native build; the live
-// region read through a run; every page control reached by keyboard.
+// region read through a run; every page control reached by keyboard; stored
+// runs that cannot be restored (a table of tampered journals) said on a
+// notice with the earlier application and a fresh start, and Esc in the
+// intro said on the ending panel (restore_test.js).
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
@@ -24,6 +27,7 @@ const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
 const { hostedRun } = require('./hosting.js');
 const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
+const { restoreScenarios } = require('./restore_test.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -511,7 +515,9 @@ async function main() {
   const mouseBrowser = await launchBrowser();
   const begin = (page) => start(page).then(() => waitForMenu(page));
   const helpers = { begin, waitForText, waitForMenu, passInstructions, recordTaken, reloadAsking,
-                    waitForResume, Step_Timeout, Key_Delay, work: args.work };
+                    waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
+                    screenshots: args.screenshots };
+  const restoring = restoreScenarios(helpers, fs.readFileSync(path.join(args.work, role('musician').file)));
   const results = [await menuScenario].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
       async (page) => {
@@ -530,6 +536,8 @@ async function main() {
         await waitForMenu(page);
         await page.keyboard.press('Escape');
         expectSameFile(await download(page), role('musician'));
+        assert.strictEqual(await page.$eval('#ending-title', (e) => e.textContent),
+                           'You left before choosing a role');
       }),
     // A browser of its own: pointer lock goes with the window's focus, which
     // the other pages' clicks would take.
@@ -546,6 +554,7 @@ async function main() {
       (page) => liveRegionRun(page, helpers)),
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
+    ...restoring.map(([name, body]) => scenario(browser, name, (page) => body(page, browser))),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {

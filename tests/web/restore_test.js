@@ -1,0 +1,221 @@
+// Browser tests of stored runs that cannot be restored, and of the ending
+// after Esc before a role is chosen. Each tampered journal of a table is
+// planted in the page's storage before the page loads (with an earlier
+// application as the run's start and an unfinished file as the stored one):
+// the page ends on the notice, the earlier application and the unfinished
+// file offered for download as what they are, and Start afresh, reached by
+// keyboard, begins a run with the earlier application that takes keys. One
+// untampered journal resumes, as the control. Esc in the intro ends on the
+// panel's words, with and without an earlier file, and the same after a
+// reload.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+
+const Journal_Key = 'appgen.journal';
+const File_Key = 'appgen.xx-halv.app';
+
+const asText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+
+// Puts Storage (key → text, null to leave out) in the page's storage before
+// its next load (only that one: later reloads find what the page stored),
+// and reloads.
+async function plant(page, storage) {
+  await page.addInitScript((s) => {
+    if (sessionStorage.getItem('planted')) return;
+    sessionStorage.setItem('planted', '1');
+    localStorage.clear();
+    for (const [key, value] of Object.entries(s)) if (value !== null) localStorage.setItem(key, value);
+  }, storage);
+  await page.reload();
+}
+
+async function waitForState(page, state, timeout) {
+  await page.waitForFunction((s) => document.body.dataset.state === s, state, { timeout });
+}
+
+// The file behind a download link.
+async function downloadFrom(page, id) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(`#${id}`)]);
+  return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
+}
+
+// A journal as this page writes it: Start, and Down pressed in the intro.
+async function recordJournal(page, h) {
+  await waitForState(page, 'start', h.Step_Timeout);
+  await page.click('#start');
+  await h.waitForText(page, 'Halvoren Productions');
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction((key) => {
+    const j = JSON.parse(localStorage.getItem(key));
+    return j.events.length === 5 && j.reached > j.events[1];
+  }, Journal_Key, { timeout: h.Step_Timeout, polling: 50 });
+  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), Journal_Key));
+}
+
+const journal = (changes) => ({ version: 1, start: null, events: [], reached: 0, ended: null, pending: [],
+                                ...changes });
+const key = (call, clock, ch, scan) => [call, clock, 0, ch, scan];
+
+// The tampered journals: each a function of the recorded one (Genuine, with
+// the earlier application as its start) giving the stored journal's text,
+// and what the notice offers: the earlier application (when the run's start
+// is known) and the unfinished file.
+const Tampered = [
+  ['not JSON', () => '{"version":1,"events":[', { earlier: false }],
+  ['JSON but not a run', () => '[1,0,0,80,0]', { earlier: false }],
+  ['another version', (g) => JSON.stringify({ ...g, version: 2 }), { earlier: false }],
+  ['pending [null]', (g) => JSON.stringify({ ...g, pending: [null] })],
+  ['a pending input of two numbers', (g) => JSON.stringify({ ...g, pending: [[0, 27]] })],
+  ['ended "yes"', (g) => JSON.stringify({ ...g, ended: 'yes' })],
+  ['an ending without its error line', (g) => JSON.stringify({ ...g, ended: { exitCode: 0 } })],
+  ['numbers stored as strings', (g) => JSON.stringify({ ...g, events: g.events.map(String) })],
+  ['the time reached as a string', (g) => JSON.stringify({ ...g, reached: String(g.reached) })],
+  ['events of wrong length', (g) => JSON.stringify({ ...g, events: g.events.concat([1]) })],
+  ['a kind out of range', (g) => JSON.stringify({ ...g, events: [...g.events.slice(0, 2), 3, 0, 80] })],
+  ['a key code out of range', (g) => JSON.stringify({ ...g, events: [...g.events.slice(0, 3), 300, 0] })],
+  ['a fractional clock', (g) => JSON.stringify({ ...g, events: [g.events[0], g.events[1] + 0.5, 0, 0, 80] })],
+  ['call numbers going back', (g) => JSON.stringify(journal({
+    start: g.start, events: [...key(500, 10, 0, 80), ...key(499, 20, 0, 80)], reached: 30 }))],
+  ['clocks going back', (g) => JSON.stringify(journal({
+    start: g.start, events: [...key(500, 20, 0, 80), ...key(501, 10, 0, 80)], reached: 30 }))],
+  ['a start that is not bytes', (g) => JSON.stringify({ ...g, start: '\u0100' }), { earlier: false }],
+  // Well formed, but not a run the program follows to its end.
+  ['call numbers one off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1, ...g.events.slice(1)] })],
+  ['call numbers far off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1e6, ...g.events.slice(1)] })],
+  ['a clock before its call', (g) => JSON.stringify({ ...g, events: [g.events[0], g.events[1] - 1,
+                                                                     ...g.events.slice(2)] })],
+];
+
+// Ends on the notice; its downloads and words; Start afresh by keyboard; the
+// new run stored with the earlier application, and a key taken in its intro.
+async function expectNotice(page, h, files, offers) {
+  await waitForState(page, 'not-restored', h.Step_Timeout);
+  const shown = await page.evaluate(() => {
+    const visible = (id) => document.getElementById(id).getClientRects().length > 0;
+    return { title: document.getElementById('not-restored-title').textContent,
+             earlier: visible('earlier-download'), unfinished: visible('unfinished-download'),
+             noEarlier: visible('no-earlier'), focus: document.activeElement.id,
+             announced: document.getElementById('announcer').textContent };
+  });
+  assert.strictEqual(shown.title, 'The earlier application could not be restored');
+  assert.strictEqual(shown.announced, shown.title, 'said by the live region');
+  assert.deepStrictEqual([shown.earlier, shown.unfinished, shown.noEarlier],
+                         [offers.earlier, true, !offers.earlier], 'the files offered');
+  assert.strictEqual(shown.focus, offers.earlier ? 'earlier-download' : 'unfinished-download');
+  if (offers.earlier) {
+    const earlier = await downloadFrom(page, 'earlier-download');
+    assert.deepStrictEqual([earlier.name, Buffer.compare(earlier.bytes, files.earlier)], ['xx-halv.app', 0]);
+  }
+  const unfinished = await downloadFrom(page, 'unfinished-download');
+  assert.deepStrictEqual([unfinished.name, Buffer.compare(unfinished.bytes, files.unfinished)],
+                         ['xx-halv-unfinished.app', 0]);
+  // Nothing given up yet: a reload says the same.
+  assert.deepStrictEqual(await page.evaluate((k) => localStorage.getItem(k), File_Key),
+                         asText(files.unfinished), 'the stored file before a new run');
+
+  await page.focus(offers.earlier ? '#earlier-download' : '#unfinished-download');
+  for (let i = 0; i < 3 && (await page.evaluate(() => document.activeElement.id)) !== 'start-afresh'; ++i)
+    await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'start-afresh', 'Tab to Start afresh');
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'running', h.Step_Timeout);
+  await h.waitForText(page, 'Halvoren Productions');
+  await h.recordTaken(page);
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction(() => window.taken.length > 0, null, { timeout: h.Step_Timeout });
+  assert.deepStrictEqual(await page.evaluate(() => window.taken), [[0, 0, 80]], 'the key taken');
+  const [stored, file] = await page.evaluate(([j, f]) => [JSON.parse(localStorage.getItem(j)),
+                                                          localStorage.getItem(f)], [Journal_Key, File_Key]);
+  const earlierText = offers.earlier ? asText(files.earlier) : null;
+  assert.deepStrictEqual([stored.start, stored.ended, file], [earlierText, null, earlierText],
+                         'the new run begins with the earlier application');
+}
+
+// The panel after Esc in the intro: its title and words, the earlier file
+// (bytes or null) offered or no download and no file strip.
+async function expectLeftEnding(page, h, earlier) {
+  await waitForState(page, 'ended', h.Step_Timeout * 2);
+  const shown = await page.evaluate(() => {
+    const visible = (id) => document.getElementById(id).getClientRects().length > 0;
+    return [document.getElementById('ending-title').textContent, document.getElementById('ending-note').textContent,
+            visible('download'), visible('file-box'), visible('ending-send'), document.body.dataset.exitStatus];
+  });
+  assert.deepStrictEqual(shown, ['You left before choosing a role',
+    earlier ? 'Your earlier application, xx-halv.app, is unchanged and still kept in this browser: ' +
+              'download it here, or Start again to fill in a new one.'
+            : 'No application was written. Start again to fill one in.',
+    earlier !== null, earlier !== null, false, '0']);
+  if (earlier) {
+    const file = await downloadFrom(page, 'download');
+    assert.deepStrictEqual([file.name, Buffer.compare(file.bytes, earlier)], ['xx-halv.app', 0]);
+  }
+}
+
+async function escInIntro(page, h) {
+  await waitForState(page, 'start', h.Step_Timeout);
+  await page.click('#start');
+  await h.waitForText(page, 'Halvoren Productions');
+  await page.keyboard.press('Escape');
+}
+
+// The scenarios, each [name, body(page)], for web_test.js's scenario().
+// H: its helpers; Earlier: an application's bytes (the musician's file).
+function restoreScenarios(h, earlier) {
+  const unfinished = earlier.subarray(0, 200);
+  const files = { earlier, unfinished };
+  let recorded = null;
+  // A journal recorded once, in a page of its own, for the cases that need
+  // one the program follows.
+  const genuine = (browser) => {
+    if (!recorded) {
+      recorded = browser.newContext().then(async (context) => {
+        const page = await context.newPage();
+        await page.goto(h.pageUrl);
+        const j = await recordJournal(page, h);
+        await context.close();
+        return { ...j, start: asText(earlier) };
+      });
+    }
+    return recorded;
+  };
+  const scenarios = Tampered.map(([name, tamper, offers = { earlier: true }]) => [
+    `a stored run that cannot be restored: ${name}`, async (page, browser) => {
+      const text = tamper(await genuine(browser));
+      await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
+      await expectNotice(page, h, files, offers);
+    }]);
+  scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
+    await plant(page, { [Journal_Key]: JSON.stringify(await genuine(browser)), [File_Key]: asText(unfinished) });
+    await page.waitForFunction(() => Module.appgen && Module.appgen.timing.resumed !== null, null,
+                               { timeout: h.Step_Timeout, polling: 50 });
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
+  }]);
+  // The earlier application kept through a run that could not be restored
+  // and a fresh start left with Esc; then reopened.
+  scenarios.push(['Esc in the intro after a fresh start keeps the earlier application', async (page, browser) => {
+    const g = await genuine(browser);
+    await plant(page, { [Journal_Key]: JSON.stringify({ ...g, pending: [null] }), [File_Key]: asText(unfinished) });
+    await waitForState(page, 'not-restored', h.Step_Timeout);
+    if (h.screenshots) {
+      await page.setViewportSize({ width: 800, height: 600 });
+      await page.screenshot({ path: path.join(h.screenshots, 'web-not-restored.png') });
+    }
+    await page.click('#start-afresh');
+    await h.waitForText(page, 'Halvoren Productions');
+    await page.keyboard.press('Escape');
+    await expectLeftEnding(page, h, earlier);
+    await page.reload();
+    await expectLeftEnding(page, h, earlier);
+  }]);
+  scenarios.push(['Esc in the intro with no earlier file', async (page) => {
+    await escInIntro(page, h);
+    await expectLeftEnding(page, h, null);
+    await page.reload();
+    await expectLeftEnding(page, h, null);
+  }]);
+  return scenarios;
+}
+
+module.exports = { restoreScenarios };
