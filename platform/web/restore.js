@@ -13,9 +13,10 @@ var appgenPage = appgenPage || {};
   // Text cells in one pointer move: far more than a pointer ever gives, far
   // less than would overflow the emulated mouse's position.
   const Move_Limit = 65536;
-  const Largest = Number.MAX_SAFE_INTEGER;
+  // Call numbers and clocks (nanoseconds) are the host's 64-bit integers.
+  const Largest = 2 ** 62;
 
-  const whole = (v, low, high) => Number.isSafeInteger(v) && v >= low && v <= high;
+  const whole = (v, low, high) => Number.isInteger(v) && v >= low && v <= high;
   const isBytes = (v) => typeof v === 'string' && !/[^\x00-\xff]/.test(v);
   const shown = (v) => {
     const text = JSON.stringify(v);

@@ -41,12 +41,13 @@ async function downloadFrom(page, id) {
   return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
-// A journal as this page writes it: Start, and Down pressed in the intro.
+// A journal as this page writes it: Start, and Enter pressed in the intro
+// (for the menu: it chooses the first role there).
 async function recordJournal(page, h) {
   await waitForState(page, 'start', h.Step_Timeout);
   await page.click('#start');
   await h.waitForText(page, 'Halvoren Productions');
-  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
   await page.waitForFunction((key) => {
     const j = JSON.parse(localStorage.getItem(key));
     return j.events.length === 5 && j.reached > j.events[1];
@@ -82,10 +83,18 @@ const Tampered = [
     start: g.start, events: [...key(500, 20, 0, 80), ...key(501, 10, 0, 80)], reached: 30 }))],
   ['a start that is not bytes', (g) => JSON.stringify({ ...g, start: '\u0100' }), { earlier: false }],
   // Well formed, but not a run the program follows to its end.
-  ['call numbers one off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1, ...g.events.slice(1)] })],
-  ['call numbers far off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1e6, ...g.events.slice(1)] })],
+  ['call numbers one off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1, ...g.events.slice(1)] }),
+   { earlier: true, reason: /event 1 has the clock \d+, before its call's/ }],
+  ['call numbers far off', (g) => JSON.stringify({ ...g, events: [g.events[0] + 1e6, ...g.events.slice(1)] }),
+   { earlier: true, reason: /waited for input at call \d+; event 1 is for call/ }],
   ['a clock before its call', (g) => JSON.stringify({ ...g, events: [g.events[0], g.events[1] - 1,
-                                                                     ...g.events.slice(2)] })],
+                                                                     ...g.events.slice(2)] }),
+   { earlier: true, reason: /event 1 has the clock \d+, before its call's/ }],
+  // Replayed into the first form (the file emptied for the role) before it
+  // fails: the earlier application is still the one offered and kept.
+  ['input for a call the program never makes', (g) => JSON.stringify({
+    ...g, events: [...g.events, ...key(g.events[0] + 1e6, g.events[1] + 1, 97, 0)] }),
+   { earlier: true, reason: /waited for input at call \d+; event 2 is for call/ }],
 ];
 
 // Ends on the notice; its downloads and words; Start afresh by keyboard; the
@@ -97,10 +106,13 @@ async function expectNotice(page, h, files, offers) {
     return { title: document.getElementById('not-restored-title').textContent,
              earlier: visible('earlier-download'), unfinished: visible('unfinished-download'),
              noEarlier: visible('no-earlier'), focus: document.activeElement.id,
+             reason: document.getElementById('not-restored-reason').textContent,
              announced: document.getElementById('announcer').textContent };
   });
   assert.strictEqual(shown.title, 'The earlier application could not be restored');
   assert.strictEqual(shown.announced, shown.title, 'said by the live region');
+  assert(/^appgen: the stored run could not be replayed: ./.test(shown.reason) &&
+         (!offers.reason || offers.reason.test(shown.reason)), `the reason: ${shown.reason}`);
   assert.deepStrictEqual([shown.earlier, shown.unfinished, shown.noEarlier],
                          [offers.earlier, true, !offers.earlier], 'the files offered');
   assert.strictEqual(shown.focus, offers.earlier ? 'earlier-download' : 'unfinished-download');
