@@ -225,10 +225,11 @@ var appgenPage = appgenPage || {};
       failure = '';
       guard();
     },
-    // Why the run being replayed cannot be restored, or '': the program
-    // ended with input of the journal left, or it could not be replayed.
     // The file the run began with (text, or null for none).
     started: () => journal.start,
+    // Why the run being replayed cannot be restored, or '': it could not be
+    // replayed, or the program ended (Ending) with input of the journal
+    // left, or with an error.
     failure(ending) {
       if (!replay) return '';
       if (replayed * Fields < journal.events.length) fail('the program ended before its input did');
