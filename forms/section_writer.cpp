@@ -47,8 +47,9 @@ void Write_Section(Text_File& file, const Section_Layout& layout, const Answers&
     Text_Write(file, "\x1B[0m");
     Text_Write_Line(file);
   }
-  // The section is in the file only if the file is still under its name.
-  Text_Check_Name(file);
+  // The section is in the file only if the file is still under its name and
+  // was not changed meanwhile.
+  Text_Check_File(file);
 }
 
 }  // namespace appgen

@@ -33,7 +33,8 @@ CountedString Frame_Line(std::span<const char* const> texts, int index);
 CountedString Frame_Bottom();
 
 // Appends a section to File, with the I/O check after every write, then makes
-// sure the file is still under its name (Text_Check_Name).
+// sure the file is still under its name and holds all that was written
+// (Text_Check_File).
 void Write_Section(Text_File& file, const Section_Layout& layout, const Answers& answers);
 
 }  // namespace appgen

@@ -83,14 +83,17 @@ Exclusive_Open Open_Exclusive(const std::string& name, bool must_create) {
   // Whatever appears between the look and the open is caught here: no link
   // is followed, nothing blocks, no terminal becomes ours. A new file is
   // made apart from opening an existing one, to know which it was.
-  constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Opened for reading too, so that what it holds can be compared with what
+  // was written; a file that may be written but not read is opened to write.
+  constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   bool created = false;
   int fd = -1;
   for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    fd = ::open(name.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+    fd = ::open(name.c_str(), Flags | O_RDWR | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
     if (fd >= 0 || errno != EEXIST || must_create) break;
-    fd = ::open(name.c_str(), Flags);
+    fd = ::open(name.c_str(), Flags | O_RDWR);
+    if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), Flags | O_WRONLY);
     if (fd < 0 && errno != ENOENT) break;  // ENOENT: removed in between, made again
   }
   if (fd < 0) {

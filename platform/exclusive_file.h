@@ -43,8 +43,9 @@ struct Exclusive_Open {
 
 inline constexpr const char* Other_Links_Reason = "Has other hard links";
 
-// Opens Name for writing (creating it empty if new, mode 0666 less the
-// umask), without truncating it, locked against other runs. With
+// Opens Name for writing and, where it may be read, reading (creating it
+// empty if new, mode 0666 less the umask), without truncating it, locked
+// against other runs. With
 // Must_Create an existing file of any kind is refused (System_Error EEXIST).
 // Retries nothing: an interrupted call comes back as System_Error EINTR.
 Exclusive_Open Open_Exclusive(const std::string& name, bool must_create = false);

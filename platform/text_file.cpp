@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
 
+#include "platform/copy_beside.h"
 #include "platform/exclusive_file.h"
 #include "platform/runtime.h"
 #include "platform/visible_name.h"
@@ -172,6 +174,101 @@ void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count,
   }
 }
 
+// Whether the file on Descriptor holds exactly Bytes; false too when it
+// cannot be read back (it is then written again all the same).
+bool Holds(int descriptor, const std::string& bytes) {
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0 || st.st_size != static_cast<off_t>(bytes.size())) return false;
+  char buffer[4096];
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t got = ::pread(descriptor, buffer, std::min(sizeof buffer, bytes.size() - at),
+                          static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) {
+      After_Interruption();
+      continue;
+    }
+    if (got <= 0 || std::memcmp(buffer, bytes.data() + at, static_cast<std::size_t>(got)) != 0)
+      return false;
+    at += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Makes Bytes all that the file on Descriptor holds, with the position at
+// their end, where the next write goes on. Returns 0, or the failed call's
+// errno.
+int Put_Back(int descriptor, const std::string& bytes) {
+  const auto size = static_cast<off_t>(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t written =
+        ::pwrite(descriptor, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+    if (written < 0 && errno == EINTR) {
+      After_Interruption();
+      continue;
+    }
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    at += static_cast<std::size_t>(written);
+  }
+  while (::ftruncate(descriptor, size) != 0) {
+    if (errno != EINTR) return errno;
+    After_Interruption();
+  }
+  return ::lseek(descriptor, size, SEEK_SET) < 0 ? errno : 0;
+}
+
+// Ends the program as Fail does, once all that was written is saved in a
+// new file beside this one (see copy_beside.h); the reason names that file,
+// or says why it could not be made.
+[[noreturn]] void Fail_Saving_Copy(int code, const Text_File& file, const std::string& why,
+                                   const std::source_location& site) {
+  const Open_File& open = Open_Files()[file.descriptor];
+  if (!open.whole) Fail(code, "cannot write", file, why, site);
+  Saved_Copy copy = Save_Copy_Beside(file.name, open.written, After_Interruption);
+  std::string where = Visible_Name(copy.name);
+  Fail(code, "cannot write", file,
+       why + (copy.Saved()
+                  ? "; what was written is saved in " + where
+                  : "; what was written could not be saved in " + where + ": " + copy.failure),
+       site);
+}
+
+// The name no longer leads to the open file: a file is made anew under it
+// with all that was written, where nothing else is (never over another
+// file, never through a link); otherwise the program ends.
+void Make_Again(Text_File& file, const std::source_location& site) {
+  Open_File& open = Open_Files()[file.descriptor];
+  if (!open.whole)
+    Fail(Io_Error::Access_Denied, "cannot write", file,
+         "it was removed or replaced while it was being written", site);
+  Exclusive_Open again = Open_Retrying(file.name, true);
+  if (!again.Opened()) {
+    bool taken = again.refusal != Exclusive_Open::Refusal::System_Error || again.error == EEXIST;
+    if (taken)
+      Fail_Saving_Copy(Io_Error::Access_Denied, file,
+                       "another file took its name while it was being written", site);
+    Fail_Saving_Copy(
+        Open_Error_Code(again.error), file,
+        "it was removed while it was being written and cannot be made again: " + again.Reason(),
+        site);
+  }
+  std::string bytes = std::move(open.written);
+  Take_Descriptor(file, again);
+  Open_Files()[file.descriptor] = Open_File{file.name, "", true, false};
+  Write_Bytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), site);
+}
+
+// Durable before the program says it is done; a file system that cannot
+// sync still holds what was written.
+void Sync(Text_File& file, const std::source_location& site) {
+  while (::fsync(file.descriptor) != 0) {
+    if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return;
+    if (errno != EINTR) File_Fail(Write_Error_Code(errno), "cannot close", file, errno, site);
+    After_Interruption();
+  }
+}
+
 // Whether the file on Descriptor was created by this run and is still empty
 // and under Name: then nothing of anyone's is lost by removing it.
 bool Unused(int descriptor, const Open_File& open) {
@@ -204,36 +301,32 @@ void Text_Write_Line(Text_File& file, std::source_location site) {
   Write_Bytes(file, line_end, 2, site);
 }
 
-void Text_Check_Name(Text_File& file, std::source_location site) {
+void Text_Check_File(Text_File& file, std::source_location site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
-  if (Names_Same_File(file.descriptor, file.name)) return;
-  Open_File& open = Open_Files()[file.descriptor];
-  if (!open.whole)
-    Fail(Io_Error::Access_Denied, "cannot write", file,
-         "it was removed or replaced while it was being written", site);
-  // Made anew only where nothing is: never over another file, never through
-  // a link.
-  Exclusive_Open again = Open_Retrying(file.name, true);
-  if (!again.Opened()) {
-    bool taken = again.refusal != Exclusive_Open::Refusal::System_Error || again.error == EEXIST;
-    if (taken)
-      Fail(Io_Error::Access_Denied, "cannot write", file,
-           "another file took its name while it was being written", site);
-    Fail(Open_Error_Code(again.error), "cannot write", file,
-         "it was removed while it was being written and cannot be made again: " + again.Reason(),
-         site);
-  }
-  std::string bytes = std::move(open.written);
-  Take_Descriptor(file, again);
-  Open_Files()[file.descriptor] = Open_File{file.name, "", true, false};
-  Write_Bytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), site);
+  if (!Names_Same_File(file.descriptor, file.name)) Make_Again(file, site);
+  // A name given to the file since it was opened: it must not be written
+  // through that name any longer.
+  struct stat st {};
+  if (::fstat(file.descriptor, &st) == 0 && st.st_nlink > 1)
+    Fail_Saving_Copy(Io_Error::Access_Denied, file, Other_Links_Reason, site);
+  // Emptied, cut, added to or written over in place: put right from what
+  // this run wrote.
+  const Open_File& open = Open_Files()[file.descriptor];
+  if (!open.whole || Holds(file.descriptor, open.written)) return;
+  if (int error = Put_Back(file.descriptor, open.written); error != 0)
+    Fail_Saving_Copy(Io_Error::Access_Denied, file,
+                     std::string("it was changed while it was being written and cannot be "
+                                 "written again: ") +
+                         std::strerror(error),
+                     site);
 }
 
 void Text_Close(Text_File& file, std::source_location site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot close", file, "it is not open", site);
-  Text_Check_Name(file, site);
+  Text_Check_File(file, site);
+  Sync(file, site);
   int fd = file.descriptor;
   Forget_Descriptor(file);
   // After EINTR the descriptor is closed all the same (Linux): only the

@@ -6,12 +6,22 @@
 // another program holds locked (each open file is locked while open).
 // Opening never truncates before the lock is held.
 //
-// A file's name is looked at again after each piece the program finishes
-// (Text_Check_Name) and at its close: when the name no longer leads to the
-// open file (it was removed, renamed or replaced), the file is made again
-// under its name with all that was written, if the name is free; otherwise
-// the program ends with access denied. What is written is never left only
-// in a file that has lost its name.
+// A file is looked at again after each piece the program finishes
+// (Text_Check_File) and at its close, and compared with what the run wrote
+// into it since it was created or emptied (kept up to 1 MiB; beyond that
+// only its name and links are looked at):
+//  - its name no longer leads to it (it was removed or renamed): it is made
+//    again under its name with all that was written, if the name is free;
+//  - it was changed in place (emptied, cut short, added to, written over):
+//    all that was written is put back, and writing goes on at its end;
+//  - another file or a link took its name, it gained another name (a hard
+//    link), or it cannot be put right: the program ends (access denied,
+//    mostly) after saving all that was written in a new file beside it
+//    (xx-halv-1.app for xx-halv.app, see copy_beside.h), which the reason
+//    names. What is written is never left only in a file that has lost its
+//    name.
+// The close syncs the file too: a close that succeeds means the file holds
+// what was written, byte for byte.
 //
 // A file that a run created and left empty and unwritten (the program ended
 // before anything was written, as at Esc in the menu) is removed at the end
@@ -41,9 +51,10 @@ void Text_Write(Text_File& file, const CountedString& text,
                 std::source_location site = std::source_location::current());
 // Writes the line end, CR LF.
 void Text_Write_Line(Text_File& file, std::source_location site = std::source_location::current());
-// Makes sure the open file is still under its name (see above).
-void Text_Check_Name(Text_File& file, std::source_location site = std::source_location::current());
-// Checks the name as Text_Check_Name does, then closes the file.
+// Makes sure the open file is still under its name and holds what was
+// written (see above).
+void Text_Check_File(Text_File& file, std::source_location site = std::source_location::current());
+// Checks the file as Text_Check_File does, syncs it, then closes it.
 void Text_Close(Text_File& file, std::source_location site = std::source_location::current());
 
 // At the end of a run: removes the files it created and never wrote, and

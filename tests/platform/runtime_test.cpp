@@ -453,13 +453,14 @@ TEST_F(TextFiles, AFileWithOtherHardLinksIsRefused) {
 
 // The name looked at again after a piece is written and at the close: a file
 // removed or renamed meanwhile is made again whole under its name; a name
-// taken by another file or a link ends the program and leaves that alone.
+// taken by another file or a link ends the program, leaves that alone and
+// saves what was written beside it, in the first free numbered name.
 TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
   const std::string path = Path("xx-halv.app"), other = Path("other.txt");
   struct Case {
     const char* what;
     std::function<void()> meddle;
-    bool at_close;  // the name looked at by the close, not Text_Check_Name
+    bool at_close;  // the name looked at by the close, not Text_Check_File
     int code;
     std::string reason;  // after "cannot write PATH: "
   };
@@ -473,19 +474,21 @@ TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
     std::filesystem::remove(path);
     std::filesystem::create_symlink(other, path);
   };
+  const std::string taken = "another file took its name while it was being written",
+                    saved = "; what was written is saved in " + Path("xx-halv-1.app");
   const Case cases[] = {
       {"removed", remove, false, 0, ""},
       {"removed before the close", remove, true, 0, ""},
       {"renamed", rename, false, 0, ""},
-      {"replaced", replace, false, 5, "another file took its name while it was being written"},
-      {"replaced before the close", replace, true, 5,
-       "another file took its name while it was being written"},
-      {"a link put there", link, false, 5, "another file took its name while it was being written"},
+      {"replaced", replace, false, 5, taken + saved},
+      {"replaced before the close", replace, true, 5, taken + saved},
+      {"a link put there", link, false, 5, taken + saved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(path);
     std::filesystem::remove(Path("renamed.app"));
+    std::filesystem::remove(Path("xx-halv-1.app"));
     std::ofstream(other) << "the user's own file";
     Headless_Host host;
     Program_Result result = Run_Body(host, [&] {
@@ -496,7 +499,7 @@ TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
       Text_Write_Line(file);
       c.meddle();
       if (!c.at_close) {
-        Text_Check_Name(file);
+        Text_Check_File(file);
         EXPECT_TRUE(Locked(path)) << "the file made again is held";
         Text_Write(file, "second part");
       }
@@ -507,10 +510,117 @@ TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
               c.reason.empty() ? "" : "cannot write " + path + ": " + c.reason);
     if (c.code == 0) {
       EXPECT_EQ(Read(path), c.at_close ? "first part\r\n" : "first part\r\nsecond part");
+    } else {
+      EXPECT_EQ(Read(Path("xx-halv-1.app")), "first part\r\n");
     }
     EXPECT_EQ(Read(other), "the user's own file");
   }
   EXPECT_EQ(Read(path), "the user's own file") << "the link was left as it was";
+}
+
+// The file changed in place meanwhile (by anyone: the lock binds only those
+// who ask for it) is put back as written, and the next write goes on at its
+// end, with no gap; at the close too. What cannot be put back ends the run,
+// and a copy that cannot be made whole is not left behind.
+TEST_F(TextFiles, AFileChangedInPlaceIsPutBack) {
+  const std::string path = Path("xx-halv.app");
+  struct Case {
+    const char* what;
+    void (*meddle)(const std::string& path);
+    bool at_close;
+  };
+  auto empty = [](const std::string& p) { std::filesystem::resize_file(p, 0); };
+  auto cut = [](const std::string& p) { std::filesystem::resize_file(p, 3); };
+  auto write_over = [](const std::string& p) {
+    std::fstream(p, std::ios::in | std::ios::out | std::ios::binary) << "FIRST";
+  };
+  auto add_to = [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; };
+  const Case cases[] = {
+      {"emptied", empty, false},
+      {"cut short", cut, false},
+      {"written over", write_over, false},
+      {"added to", add_to, false},
+      {"emptied before the close", empty, true},
+      {"added to before the close", add_to, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Headless_Host host;
+    Program_Result result = Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Create(file);
+      Text_Write(file, "first part");
+      Text_Write_Line(file);
+      c.meddle(path);
+      if (!c.at_close) {
+        Text_Check_File(file);
+        EXPECT_EQ(Read(path), "first part\r\n");
+        Text_Write(file, "second part");
+      }
+      Text_Close(file);
+    });
+    EXPECT_EQ(result.exit_code, 0) << result.error_reason;
+    EXPECT_EQ(Read(path), c.at_close ? "first part\r\n" : "first part\r\nsecond part");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("xx-halv-1.app")));
+
+  // Emptied, and then the file may not grow past 5 bytes.
+  int code = In_Child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    Headless_Host host;
+    Program_Result result = Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Create(file);
+      Text_Write(file, "first part");
+      std::filesystem::resize_file(path, 0);
+      rlimit limit{5, 5};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Program_Halt(77);
+      Text_Close(file);
+    });
+    bool told = result.error_reason ==
+                "cannot write " + path +
+                    ": it was changed while it was being written and cannot be written again: "
+                    "File too large; what was written could not be saved in " +
+                    Path("xx-halv-1.app") + ": File too large";
+    return told ? result.exit_code : 99;
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(Read(path), "first");
+  EXPECT_FALSE(std::filesystem::exists(Path("xx-halv-1.app"))) << "no half copy";
+}
+
+// A second name given to the file at any time ends the run at the next
+// check, as one found at the start does; what was written is saved in a new
+// file (the first numbered name that is free), and both names stay as they
+// were.
+TEST_F(TextFiles, AHardLinkMadeWhileWritingEndsTheRunWithACopy) {
+  const std::string path = Path("xx-halv.app");
+  std::ofstream(Path("xx-halv-1.app")) << "an earlier copy";
+  for (bool at_close : {false, true}) {
+    SCOPED_TRACE(at_close ? "at the close" : "after a piece");
+    std::filesystem::remove(Path("other.app"));
+    std::filesystem::remove(Path("xx-halv-2.app"));
+    Headless_Host host;
+    Program_Result result = Run_Body(host, [&] {
+      Text_File file;
+      Text_Bind(file, path);
+      Text_Create(file);
+      Text_Write(file, "first part");
+      std::filesystem::create_hard_link(path, Path("other.app"));
+      if (!at_close) Text_Check_File(file);
+      Text_Close(file);
+    });
+    EXPECT_EQ(result.exit_code, 5);
+    EXPECT_EQ(result.error_reason, "cannot write " + path +
+                                       ": Has other hard links; what was written is saved in " +
+                                       Path("xx-halv-2.app"));
+    EXPECT_EQ(Read(Path("xx-halv-2.app")), "first part");
+    EXPECT_EQ(Read(Path("other.app")), "first part");
+    EXPECT_EQ(Read(Path("xx-halv-1.app")), "an earlier copy");
+    std::filesystem::remove(path);
+  }
 }
 
 // A run that created the file and wrote nothing (nor emptied it for an
