@@ -2,10 +2,12 @@
 // run-time error line and the error code as exit status, and hands the
 // terminal back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -150,41 +152,81 @@ TEST(RunTimeErrors, HardLinkedFileGives5AtStartUp) {
   EXPECT_EQ(t.Application_File(), "precious") << "the other name's file as it was";
 }
 
-// The file removed while a form is open is made again, whole, and the run
-// ends as usual; a file put in its place ends the run with error 5 and no
-// thank-you screen, and stays as it was.
-TEST(RunTimeErrors, FileRemovedOrReplacedWhileAFormIsOpen) {
+// The file meddled with while a screen waits: removed, it is made again
+// whole; emptied, it is put back whole; either way the run ends as usual. A
+// file or a FIFO put in its place ends the run with error 5 and no thank-you
+// screen, stays as it was, and all that was written is in the file the
+// reason names. The runs go side by side.
+TEST(RunTimeErrors, FileMeddledWithWhileTheFormsAreFilledIn) {
   REQUIRE_APPGEN_TERMINAL();
-  for (bool replaced : {false, true}) {
-    SCOPED_TRACE(replaced ? "replaced" : "removed");
-    Appgen_Terminal t;
+  struct Case {
+    const char* what;
+    bool on_info_screen;  // else while the role form is open
+    std::function<void(const std::string& path)> meddle;
+    bool ends_well;
+  };
+  const std::string expected = Expected_Application(Role::Musician, {}, {}, {});
+  const Case cases[] = {
+      {"removed", false, [](const std::string& p) { std::filesystem::remove(p); }, true},
+      {"emptied", false, [](const std::string& p) { std::filesystem::resize_file(p, 0); }, true},
+      {"replaced", false,
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         std::ofstream(p) << "someone else's";
+       },
+       false},
+      {"a FIFO in its place", true,
+       [](const std::string& p) {
+         std::filesystem::remove(p);
+         ::mkfifo(p.c_str(), 0600);
+       },
+       false},
+  };
+  std::vector<std::unique_ptr<Appgen_Terminal>> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    runs.push_back(std::make_unique<Appgen_Terminal>());
+  auto run = [&](const Case& c, const Appgen_Terminal& t) {
+    SCOPED_TRACE(c.what);
+    const std::string path = t.Work_File("xx-halv.app");
     ASSERT_TRUE(Reaches_Menu(t, 19));
     t.Key("Enter");
     ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
     t.Key("F10");
     ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1));
-    std::filesystem::remove(t.Work_File("xx-halv.app"));
-    if (replaced) std::ofstream(t.Work_File("xx-halv.app")) << "someone else's";
+    if (!c.on_info_screen) c.meddle(path);
     t.Key("F10");
-    if (replaced) {
-      ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
-          t, 5, 20,
-          "cannot write xx-halv.app: another file took its name while it was being written"));
-      EXPECT_EQ(t.Application_File(), "someone else's");
-      EXPECT_FALSE(t.Capture().Contains("thank")) << t.Capture().Dump();
-      continue;
+    if (c.on_info_screen || c.ends_well) {
+      ASSERT_TRUE(Reaches(t, Stage::Essay_Instructions));
+      t.Key("Enter");
+      ASSERT_TRUE(Form_Shows(t, Stage::Essay, {}, 1));
+      t.Key("F10");
+      ASSERT_TRUE(Reaches(t, Stage::Info));
+      if (c.on_info_screen) c.meddle(path);
+      t.Key("Enter");
     }
-    ASSERT_TRUE(Reaches(t, Stage::Essay_Instructions));
-    t.Key("Enter");
-    ASSERT_TRUE(Form_Shows(t, Stage::Essay, {}, 1));
-    t.Key("F10");
-    ASSERT_TRUE(Reaches(t, Stage::Info));
-    t.Key("Enter");
-    ASSERT_TRUE(t.Wait_End(20)) << t.Capture().Dump();
-    EXPECT_EQ(t.Status(), "0");
-    std::string expected = Expected_Application(Role::Musician, {}, {}, {});
-    EXPECT_EQ(t.Application_File(), expected) << First_Difference(t.Application_File(), expected);
-  }
+    if (c.ends_well) {
+      ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+      EXPECT_EQ(t.Application_File(), expected) << First_Difference(t.Application_File(), expected);
+      return;
+    }
+    ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
+        t, 5, Step_Timeout,
+        "cannot write xx-halv.app: another file took its name while it was being written; "
+        "what was written is saved in xx-halv-1.app"));
+    EXPECT_FALSE(t.Capture().Contains("thank")) << t.Capture().Dump();
+    std::string copy = Slurp(t.Work_File("xx-halv-1.app"));
+    if (c.on_info_screen) {
+      EXPECT_TRUE(std::filesystem::is_fifo(path));
+      EXPECT_EQ(copy, expected) << First_Difference(copy, expected);
+    } else {
+      EXPECT_EQ(t.Application_File(), "someone else's");
+      EXPECT_EQ(copy, Personal_Section({}) + Role_Section(Role::Musician, {}));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    threads.emplace_back([&, i] { run(cases[i], *runs[i]); });
+  for (std::thread& thread : threads) thread.join();
 }
 
 // Root may write anywhere, so the read-only directory is tried as an
