@@ -589,6 +589,30 @@ TEST_F(TextFiles, AFileChangedInPlaceIsPutBack) {
   EXPECT_EQ(code, 5);
   EXPECT_EQ(Read(path), "first");
   EXPECT_FALSE(std::filesystem::exists(Path("xx-halv-1.app"))) << "no half copy";
+
+  // A file its user may write but not read cannot be compared: it is put
+  // back all the same.
+  const std::string write_only = Path("write-only.app");
+  std::ofstream(write_only) << "earlier";
+  ASSERT_EQ(::chown(write_only.c_str(), 65534, 65534), 0);
+  std::filesystem::permissions(write_only, std::filesystem::perms::owner_write);
+  code = In_Child([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+    Headless_Host host;
+    return Run_Body(host,
+                    [&] {
+                      Text_File file;
+                      Text_Bind(file, write_only);
+                      Text_Create(file);
+                      Text_Write(file, "first part");
+                      std::filesystem::resize_file(write_only, 0);
+                      Text_Close(file);
+                    })
+        .exit_code;
+  });
+  if (code == 77) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Read(write_only), "first part");
 }
 
 // A second name given to the file at any time ends the run at the next
