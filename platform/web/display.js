@@ -43,9 +43,11 @@ var appgenPage = appgenPage || {};
       // scrolls where the picture is taller than the window.
       width = roomWidth;
     } else {
-      // Room: the window less the line of controls under the picture. Whole
-      // device pixels, crisp, where they fit; fractions in a smaller window.
-      const roomHeight = Math.max(window.innerHeight - 40, 0);
+      // Room: the window less the line of controls under the picture (and
+      // the storage's note above it, when shown). Whole device pixels,
+      // crisp, where they fit; fractions in a smaller window.
+      const note = document.getElementById('storage-note');
+      const roomHeight = Math.max(window.innerHeight - 40 - (note.hidden ? 0 : note.offsetHeight + 6), 0);
       const fits = Math.min(roomWidth * ratio / Width, roomHeight * ratio / Height);
       width = Width * (fits >= 1 ? Math.floor(fits) : fits) / ratio;
     }

@@ -35,15 +35,9 @@ var appgenPage = appgenPage || {};
   };
 
   // --- Storage --------------------------------------------------------------
-  let warned = false;
+  // Only the tab that holds the run writes it (see tabs.js).
   function store(key, value) {
-    try {
-      if (value === null) window.localStorage.removeItem(key);
-      else window.localStorage.setItem(key, value);
-    } catch (e) {
-      if (!warned) console.warn('appgen: the browser refused to keep the application', e);
-      warned = true;
-    }
+    if (page.tabs.writes()) page.storage.write(key, value);
   }
   function fetch(key) {
     try {
@@ -104,13 +98,13 @@ var appgenPage = appgenPage || {};
   // --- The journal ------------------------------------------------------------
   let journal = null;
   let replay = false, replayed = 0, pendingAfterReplay = [];
-  let unsaved = false, clockNow = 0;
+  let unsaved = false, clockNow = 0, stopped = false;
   let failure = '';  // why the journal being replayed cannot be, once it cannot
 
   // Leaving, the input not yet taken (the rest of a long paste) is kept too,
   // during a replay after what the stored run had not taken yet.
   function save(leaving) {
-    if (!journal) return;
+    if (!journal || stopped) return;
     journal.reached = Math.max(journal.reached, clockNow);
     journal.pending = !leaving || journal.ended ? []
                       : replay ? pendingAfterReplay.concat(queue.slice(head)) : queue.slice(head);
@@ -182,7 +176,7 @@ var appgenPage = appgenPage || {};
     e.returnValue = '';
   }
   function guard() {
-    const want = journal !== null && !journal.ended && journal.events.length > 0;
+    const want = journal !== null && !stopped && !journal.ended && journal.events.length > 0;
     if (want === guarded) return;
     guarded = want;
     if (want) window.addEventListener('beforeunload', askBeforeLeaving);
@@ -209,6 +203,7 @@ var appgenPage = appgenPage || {};
                   events: [], reached: 0, ended: null, pending: [] };
       replay = false;
       clockNow = 0;
+      stopped = false;
       save();
       guard();
     },
@@ -223,6 +218,7 @@ var appgenPage = appgenPage || {};
       replayed = 0;
       clockNow = 0;
       failure = '';
+      stopped = false;
       guard();
     },
     // The file the run began with (text, or null for none).
@@ -294,6 +290,13 @@ var appgenPage = appgenPage || {};
     // Leaving: the time reached (for a reload in the middle of the intro)
     // and the input not yet taken.
     leave: () => save(true),
+    // Another tab has taken the run over: this page's run is kept no more,
+    // its input not yet taken dropped, and leaving asks nothing.
+    stop() {
+      stopped = true;
+      input.clear();
+      guard();
+    },
     // "Start again" and the start card's Start forget the finished run.
     forget() {
       journal = null;

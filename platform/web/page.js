@@ -1,9 +1,9 @@
 // The page around the web edition: when the program runs (the start card's
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
-// concerns each have a file of their own: keys.js, pointer.js, journal.js,
-// restore.js, display.js, panels.js, touch.js and live.js; this one comes
-// last.
+// concerns each have a file of their own: keys.js, pointer.js, storage.js,
+// tabs.js, journal.js, restore.js, display.js, panels.js, touch.js and
+// live.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -26,9 +26,15 @@ var appgenPage = appgenPage || {};
     go();
   }
 
-  // A new run, by the applicant's gesture (Start, Start again).
+  // A new run, by the applicant's gesture (Start, Start again), unless
+  // another tab has the run.
   function startNew() {
     if (!startResolve) return;
+    if (page.tabs.heldElsewhere()) {
+      page.tabs.showNotice();
+      return;
+    }
+    page.tabs.take(false);
     page.speaker.unlock();
     page.journal.begin();
     run();
@@ -43,20 +49,44 @@ var appgenPage = appgenPage || {};
     page.restore.showNotice(problem, files.earlier, files.unfinished);
   }
 
-  // At page load: a finished run's ending, an unfinished run resumed, a
-  // stored run that cannot be restored, or the start card.
-  function firstDecision() {
+  // At page load and at "Continue here" while the program waits to start: a
+  // finished run's ending, an unfinished run resumed (or, held by another
+  // tab, the notice), a stored run that cannot be restored, or the start
+  // card.
+  function decide() {
     const stored = page.journal.stored();
     if (stored && stored.problem) {
       notRestored(stored.problem, stored.start);
     } else if (stored && stored.journal.ended) {
       page.panels.showEnding(stored.journal.ended, page.journal.readFile());
     } else if (stored) {
-      page.journal.resume(stored.journal);
-      run();
-      if (document.hasFocus() || window.top === window) page.touch.focus();
+      page.tabs.hold().then((held) => {
+        const now = held ? page.journal.stored() : null;
+        if (!held) {
+          page.tabs.showNotice();
+        } else if (now && now.journal && !now.journal.ended) {
+          page.journal.resume(now.journal);
+          run();
+          if (document.hasFocus() || window.top === window) page.touch.focus();
+        } else {
+          page.tabs.letGo();  // changed while the holder was asked
+          decide();
+        }
+      });
     } else {
       page.panels.showStartCard();
+    }
+  }
+
+  // "Continue here": the run taken over as the storage has it. A page whose
+  // program is in the middle of its own, older run loads again to resume.
+  function continueHere() {
+    if (startResolve) {
+      page.tabs.take(false);
+      decide();
+    } else {
+      page.tabs.take(true);
+      window.location.reload();
     }
   }
 
@@ -67,14 +97,17 @@ var appgenPage = appgenPage || {};
       startResolve = resolve;
       if (!firstStart) return;
       firstStart = false;
-      if (setUpDone) firstDecision();
-      else pendingStart = firstDecision;
+      if (setUpDone) decide();
+      else pendingStart = decide;
     }),
     // FileUntouched: the run left the application file as it found it (see
     // web_main.cpp).
     ended(exitCode, errorLine, errorReason, fileUntouched) {
       const ending = { exitCode: exitCode, errorLine: errorLine, errorReason: errorReason,
                        fileUntouched: fileUntouched };
+      page.tabs.letGo();
+      // Behind the notice (another tab has the run) the notice stays.
+      if (document.body.dataset.state === 'other-tab') return;
       const failure = page.journal.failure(ending);
       if (failure) {
         notRestored(failure, page.journal.started());
@@ -122,6 +155,8 @@ var appgenPage = appgenPage || {};
 
   function setUp() {
     const screen = page.display.setUp();
+    page.storage.setUp();
+    page.tabs.setUp();
     page.live.setUp();
     page.keys.setUp(screen);
     page.pointer.setUp(screen);
@@ -129,8 +164,16 @@ var appgenPage = appgenPage || {};
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
     document.getElementById('start-afresh').addEventListener('click', startNew);
-    // Where the program's clock is, for a reload in the middle of the intro.
-    window.addEventListener('pagehide', () => page.journal.leave());
+    document.getElementById('continue-here').addEventListener('click', continueHere);
+    // Where the program's clock is, for a reload in the middle of the intro;
+    // then the run let go for the next tab (or this one reloaded).
+    window.addEventListener('pagehide', () => {
+      page.journal.leave();
+      page.tabs.letGo();
+    });
+    window.addEventListener('pageshow', (e) => {
+      if (e.persisted) page.tabs.back();
+    });
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'hidden') page.journal.leave();
     });

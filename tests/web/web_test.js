@@ -28,6 +28,7 @@ const { hostedRun } = require('./hosting.js');
 const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 const { restoreScenarios } = require('./restore_test.js');
+const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -518,6 +519,7 @@ async function main() {
                     waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
                     screenshots: args.screenshots };
   const restoring = restoreScenarios(helpers, fs.readFileSync(path.join(args.work, role('musician').file)));
+  const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };
   const results = [await menuScenario].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
       async (page) => {
@@ -555,6 +557,14 @@ async function main() {
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
     ...restoring.map(([name, body]) => scenario(browser, name, (page) => body(page, browser))),
+    scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
+      (page) => twoTabsRun(page, tabHelpers)),
+    scenario(browser, 'two tabs: Start again in one while another shows the ending panel',
+      (page) => endingTabsRun(page, tabHelpers)),
+    scenario(browser, 'storage filled before Start: the note at once, the card promises nothing',
+      (page) => storageFullRun(page, tabHelpers)),
+    scenario(browser, 'storage refused: the note and the card at load, the download at the end',
+      (page) => storageRefusedRun(page, tabHelpers)),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
