@@ -11,7 +11,9 @@
 // region read through a run; every page control reached by keyboard; stored
 // runs that cannot be restored (a table of tampered journals) said on a
 // notice with the earlier application and a fresh start, and Esc in the
-// intro said on the ending panel (restore_test.js).
+// intro said on the ending panel (restore_test.js); the run passed between
+// tabs, one driving it at a time, and storage that is full or refused said
+// at once (tabs_test.js).
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
