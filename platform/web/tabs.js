@@ -146,6 +146,12 @@ var appgenPage = appgenPage || {};
       const r = record();
       generation = r ? r.generation : 0;
       window.addEventListener('storage', onStorage);
+      // A tab frozen in the background may have missed the storage event.
+      const check = () => {
+        if (document.visibilityState === 'visible' && overtakes(record())) overtaken();
+      };
+      document.addEventListener('visibilitychange', check);
+      document.addEventListener('resume', check);
     },
   };
 })(appgenPage);
