@@ -38,8 +38,8 @@ var appgenPage = appgenPage || {};
     const note = document.getElementById('storage-note');
     if (!failure || !note) return;  // before the page is set up: setUp shows it
     document.body.dataset.storage = failure;
+    note.hidden = false;  // shown first: the words then go to screen readers as an alert
     note.textContent = Words[failure].note;
-    note.hidden = false;
     for (const words of document.querySelectorAll('.keeping')) words.textContent = Words[failure].card;
     page.display.fit();
   }
