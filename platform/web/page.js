@@ -169,7 +169,7 @@ var appgenPage = appgenPage || {};
     // then the run let go for the next tab (or this one reloaded).
     window.addEventListener('pagehide', () => {
       page.journal.leave();
-      page.tabs.letGo();
+      page.tabs.leave();
     });
     window.addEventListener('pageshow', (e) => {
       if (e.persisted) page.tabs.back();

@@ -28,6 +28,7 @@ var appgenPage = appgenPage || {};
   let holding = false;
   let stale = false;     // the run in this page is older than the stored one
   let asking = null;     // { n, done(answered) } while waiting for an answer
+  let open = false, openWhenLeft = false;
 
   function record() {
     try {
@@ -36,7 +37,8 @@ var appgenPage = appgenPage || {};
     } catch (e) { /* none, or not ours */ }
     return null;
   }
-  function put(open) {
+  function put(opening) {
+    open = opening;
     page.storage.write(Holder_Key, JSON.stringify({ id: me, generation: generation, open: open }));
   }
   // Taken since this tab looked: a later generation, or (holding) the same
@@ -130,17 +132,21 @@ var appgenPage = appgenPage || {};
       return true;
     },
     showNotice: showNotice,
-    // The run let go: its end (Start in another tab then takes a new one
-    // without the notice), or leaving the page (closed, reloaded, gone to
-    // another page) for the next tab.
+    // The run let go at its end: Start in another tab then takes a new one
+    // without the notice.
     letGo() {
       if (holding && !overtakes(record())) put(false);
     },
-    // Back from the browser's page cache: the run taken again, unless another
-    // tab has had it meanwhile.
+    // Leaving the page (closed, reloaded, gone to another page): the run let
+    // go for the next tab. Back from the browser's page cache, it is taken
+    // again, unless another tab has had it meanwhile.
+    leave() {
+      openWhenLeft = open;
+      page.tabs.letGo();
+    },
     back() {
       if (overtakes(record())) overtaken();
-      else if (holding) put(true);
+      else if (holding && openWhenLeft) put(true);
     },
     setUp() {
       const r = record();
