@@ -1,6 +1,7 @@
 #include "platform/terminal/new_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@ namespace appgen {
 namespace {
 
 constexpr const char* Exists = "it exists already (--force replaces it)";
+
+// The signals by which a user ends a program.
+constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Why Target may not be replaced or written, or nullptr. Held, when given,
 // gets a descriptor holding Target's lock while it is replaced (-1 if none).
@@ -52,6 +56,139 @@ mode_t Creation_Mode() {
   return 0666 & ~mask;
 }
 
+// The ending signals held back for the life of this object: the steps that
+// name a file and must not be cut in two.
+class Ending_Signals_Held {
+ public:
+  Ending_Signals_Held() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : Ending_Signals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~Ending_Signals_Held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  Ending_Signals_Held(const Ending_Signals_Held&) = delete;
+  Ending_Signals_Held& operator=(const Ending_Signals_Held&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// SIGXFSZ ignored for the life of this object: past a file-size limit a
+// write then fails with EFBIG, which is reported, instead of killing us.
+class File_Size_Signal_Ignored {
+ public:
+  File_Size_Signal_Ignored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &saved_);
+  }
+  ~File_Size_Signal_Ignored() { sigaction(SIGXFSZ, &saved_, nullptr); }
+  File_Size_Signal_Ignored(const File_Size_Signal_Ignored&) = delete;
+  File_Size_Signal_Ignored& operator=(const File_Size_Signal_Ignored&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
+// --- Unnamed files --------------------------------------------------------------------
+
+std::string Descriptor_Path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An unnamed file in Directory, or -1 with errno (EOPNOTSUPP where the file
+// system or the kernel makes none, or /proc is missing to name it later).
+int Open_Unnamed(const std::string& directory) {
+#ifdef O_TMPFILE
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // A kernel that does not know O_TMPFILE takes it for O_DIRECTORY.
+    if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+    return -1;
+  }
+  struct stat st {};
+  if (::lstat(Descriptor_Path(fd).c_str(), &st) == 0) return fd;
+  ::close(fd);
+#else
+  (void)directory;
+#endif
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int Link_Unnamed(int fd, const std::string& name) {
+  return ::linkat(AT_FDCWD, Descriptor_Path(fd).c_str(), AT_FDCWD, name.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0
+             ? 0
+             : errno;
+}
+
+// Gives the unnamed file Fd the name Target: over an existing file only if
+// Replace. Returns 0 or the errno.
+int Name_Unnamed(int fd, const std::string& target, bool replace) {
+  int failed = Link_Unnamed(fd, target);
+  if (failed != EEXIST || !replace) return failed;
+  // A link never replaces a name: linked under a passing name, renamed over
+  // the target. The ending signals wait meanwhile, so that name outlives
+  // these two calls only after a kill -9 or a crash of the machine between.
+  Ending_Signals_Held held;
+  const std::string stem = Directory_Of(target) + "/.appgen-" + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string passing = stem + std::to_string(attempt);
+    failed = Link_Unnamed(fd, passing);
+    if (failed == EEXIST) continue;
+    if (failed != 0) return failed;
+    if (::rename(passing.c_str(), target.c_str()) == 0) return 0;
+    failed = errno;
+    ::unlink(passing.c_str());
+    return failed;
+  }
+  return failed;
+}
+
+// --- Named temporary files ------------------------------------------------------------
+
+// The named temporary being written, for the signal handler to remove.
+const char* volatile named_temporary = nullptr;
+struct sigaction previous_actions[NSIG];
+bool caught[NSIG];
+
+void On_Ending_Signal(int sig) {
+  if (const char* name = named_temporary) ::unlink(name);
+  // Die of it, as without the handler: whoever started us sees that. It is
+  // blocked in here, so it comes when the handler returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  ::raise(sig);
+}
+
+// Name is being written: an ending signal that would kill the program now
+// removes it first. Called with the ending signals held.
+void Catch_Ending_Signals(const char* name) {
+  named_temporary = name;
+  for (int sig : Ending_Signals) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    // Ignored or handled by the program: its own business.
+    caught[sig] = current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO);
+    if (!caught[sig]) continue;
+    struct sigaction action {};
+    action.sa_handler = On_Ending_Signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &previous_actions[sig]);
+  }
+}
+
+void Release_Ending_Signals() {
+  for (int sig : Ending_Signals)
+    if (caught[sig]) sigaction(sig, &previous_actions[sig], nullptr);
+  named_temporary = nullptr;
+}
+
 // Gives Temporary the name Target: over an existing file only if Replace.
 int Rename_Into_Place(const std::string& temporary, const std::string& target, bool replace) {
   if (replace) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
@@ -65,36 +202,75 @@ int Rename_Into_Place(const std::string& temporary, const std::string& target, b
   return 0;
 }
 
+// The content written to Fd, on disk and closed: an error in words, or "".
+std::string Write_And_Close(int fd, const std::function<std::string(int descriptor)>& write) {
+  std::string error = write(fd);
+  while (error.empty() && ::fsync(fd) != 0 && errno != EINVAL)
+    if (errno != EINTR) error = std::strerror(errno);
+  if (::close(fd) != 0 && error.empty() && errno != EINTR) error = std::strerror(errno);
+  return error;
+}
+
+std::string Write_Named(const std::string& target, const New_File_Rules& rules,
+                        const std::function<std::string(int descriptor)>& write) {
+  std::string temporary = Directory_Of(target) + "/.appgen-XXXXXX";
+  int fd = -1;
+  {
+    Ending_Signals_Held held;
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    Catch_Ending_Signals(temporary.c_str());
+  }
+  std::string error;
+  if (::fchmod(fd, Creation_Mode()) != 0) error = std::strerror(errno);
+  if (error.empty()) {
+    error = Write_And_Close(fd, write);
+  } else {
+    ::close(fd);
+  }
+  // The target may have changed since it was looked at: looked at again,
+  // just before the rename (which itself never follows a link).
+  if (error.empty())
+    if (const char* refusal = Refusal(target, rules, nullptr)) error = refusal;
+  Ending_Signals_Held held;
+  if (error.empty()) {
+    if (int failed = Rename_Into_Place(temporary, target, rules.replace))
+      error = failed == EEXIST ? Exists : std::strerror(failed);
+  }
+  if (!error.empty()) ::unlink(temporary.c_str());
+  Release_Ending_Signals();
+  return error;
+}
+
 }  // namespace
 
 std::string Write_New_File(const std::string& target, const New_File_Rules& rules,
                            const std::function<std::string(int descriptor)>& write) {
   int held = -1;
   if (const char* refusal = Refusal(target, rules, &held)) return refusal;
-  std::string temporary = Directory_Of(target) + "/.appgen-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  File_Size_Signal_Ignored file_size_signal_ignored;
   std::string error;
-  if (fd < 0) {
-    error = std::strerror(errno);
+  int fd = rules.unnamed ? Open_Unnamed(Directory_Of(target)) : -1;
+  if (fd >= 0) {
+    // Fd's path in /proc names it later, so it stays open until then.
+    int linkable = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (linkable < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+    } else {
+      error = Write_And_Close(fd, write);
+      if (error.empty())
+        if (const char* refusal = Refusal(target, rules, nullptr)) error = refusal;
+      if (error.empty()) {
+        if (int failed = Name_Unnamed(linkable, target, rules.replace))
+          error = failed == EEXIST ? Exists : std::strerror(failed);
+      }
+      ::close(linkable);
+    }
+  } else if (!rules.unnamed || errno == EOPNOTSUPP) {
+    error = Write_Named(target, rules, write);
   } else {
-    temporary = name.data();
-    if (::fchmod(fd, Creation_Mode()) != 0) error = std::strerror(errno);
-    if (error.empty()) error = write(fd);
-    while (error.empty() && ::fsync(fd) != 0 && errno != EINVAL)
-      if (errno != EINTR) error = std::strerror(errno);
-    if (::close(fd) != 0 && error.empty() && errno != EINTR) error = std::strerror(errno);
-    if (error.empty()) {
-      // The target may have changed since it was looked at: looked at again,
-      // just before the rename (which itself never follows a link).
-      if (const char* refusal = Refusal(target, rules, nullptr)) error = refusal;
-    }
-    if (error.empty()) {
-      if (int failed = Rename_Into_Place(temporary, target, rules.replace))
-        error = failed == EEXIST ? Exists : std::strerror(failed);
-    }
-    if (!error.empty()) ::unlink(temporary.c_str());
+    error = std::strerror(errno);
   }
   if (held >= 0) ::close(held);
   return error;

@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +37,15 @@ std::string Read_File(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The names in Dir, sorted.
+std::vector<std::string> Names_In(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 struct Outcome {
@@ -248,23 +260,100 @@ TEST_F(CommandLine, PngWritesOnlyWhereItMay) {
   EXPECT_EQ(locked.err, "appgen: cannot write " + app + ": it is locked by another program\n");
   EXPECT_EQ(Read_File(app), application);
 
-  // A write that fails half-way (a file size limit) leaves neither a piece of
-  // picture nor a temporary file, and the old picture as it was.
+  // A write that fails half-way (a file-size limit, as `ulimit -f` sets it:
+  // SIGXFSZ as the shell leaves it) is a one-line error; it leaves neither a
+  // piece of picture nor a temporary file, and the old picture as it was.
   std::string before = Read_File(dir + "/old.png");
-  Outcome cut = Run_Appgen({"--show", app, "--png", dir + "/old.png", "--force"}, "", [] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(cut.err, "appgen: cannot write " + dir + "/old.png: File too large\n");
+  for (const std::string& target : {dir + "/old.png", dir + "/cut.png"}) {
+    SCOPED_TRACE(target);
+    Outcome cut = Run_Appgen({"--show", app, "--png", target, "--force"}, "", [] {
+      rlimit limit{100, 100};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "appgen: cannot write " + target + ": File too large\n");
+  }
   EXPECT_EQ(Read_File(dir + "/old.png"), before);
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"link.png", "new.png", "old-link.png", "old.png",
-                                            "precious.txt", "xx-halv.app"}));
+  EXPECT_EQ(Names_In(dir), (std::vector<std::string>{"link.png", "new.png", "old-link.png",
+                                                     "old.png", "precious.txt", "xx-halv.app"}));
+  std::filesystem::remove_all(dir);
+}
+
+// Runs appgen with Args, traced up to its first write to a file in Dir (the
+// picture), and sends it Signal there. Returns its wait status, or -1 when
+// it cannot be traced here or never wrote to Dir.
+int Signalled_While_Writing(const std::vector<std::string>& args, const std::string& dir,
+                            int signal) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    test::Exec_Program(Binary(), args);
+  }
+  int status = 0;
+  int deliver = 0;
+  for (;;) {
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) return -1;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info info{};
+      ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) {
+        std::error_code error;
+        std::string file =
+            std::filesystem::read_symlink(
+                "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]), error)
+                .string();
+        if (file.rfind(dir + "/", 0) == 0) break;
+      }
+      deliver = 0;
+    } else if (WSTOPSIG(status) == SIGTRAP) {
+      // Stopped at the start (exec): from now on at each system call.
+      ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+      deliver = 0;
+    } else {
+      deliver = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+  }
+  // Stopped as the write begins: the signal is pending when it goes on.
+  kill(pid, signal);
+  ptrace(PTRACE_DETACH, pid, nullptr, 0);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Ended by a signal while the picture is written, --png leaves nothing: not
+// the picture, no temporary file, the old picture as it was.
+TEST_F(CommandLine, PngEndedWhileWritingLeavesNothing) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-kill-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string app = dir + "/xx-halv.app";
+  std::ofstream(app, std::ios::binary) << "\x1b[44m personal info \x1b[0m\x1b[200B.";
+  std::ofstream(dir + "/old.png", std::ios::binary) << "old picture";
+  const std::vector<std::string> before = Names_In(dir);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGKILL}) {
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (force ? " with --force" : ""));
+      std::vector<std::string> args{"--show", app, "--png",
+                                    dir + (force ? "/old.png" : "/new.png")};
+      if (force) args.push_back("--force");
+      int status = Signalled_While_Writing(args, dir, signal);
+      if (status == -1) GTEST_SKIP() << "appgen cannot be traced here";
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(Names_In(dir), before);
+      EXPECT_EQ(Read_File(dir + "/old.png"), "old picture");
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 
