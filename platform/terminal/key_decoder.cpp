@@ -518,16 +518,21 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
     std::string_view rest = std::string_view(pending_).substr(pos);
     auto b = static_cast<std::uint8_t>(rest[0]);
     if (in_paste_ && b != 0x1B && b < 0x80) {
-      // Pasted text: characters as typed, any line break as one Enter.
+      // Pasted text: characters as typed, any line break as one Enter, a
+      // tab as a space (in copied text it is spacing, not a move to the
+      // next field).
       bool after_cr = paste_after_cr_;
       paste_after_cr_ = b == '\r';
       ++pos;
       Input_Event e;
+      e.paste = pastes_;
       if (b == 0x03)
         e.kind = Kind::Interrupt;  // Ctrl-C ends the program even inside a paste
       else if (b == '\r' || (b == '\n' && !after_cr))
         e.ch = 13;
-      else if (b == '\t' || (b >= 0x20 && b < 0x7F))
+      else if (b == '\t')
+        e.ch = ' ';
+      else if (b >= 0x20 && b < 0x7F)
         e.ch = b;
       else
         continue;
@@ -545,6 +550,7 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
     paste_after_cr_ = false;
     switch (r.event.kind) {
       case Kind::Paste_Start:
+        if (!in_paste_) ++pastes_;
         in_paste_ = true;
         break;
       case Kind::Paste_End:
@@ -553,6 +559,7 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
       case Kind::Refused:
       case Kind::Interrupt:
         out.push_back(r.event);
+        if (pasted) out.back().paste = pastes_;
         break;
       default:
         if (!pasted) out.push_back(r.event);  // no keys or commands from inside a paste

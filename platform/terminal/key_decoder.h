@@ -23,7 +23,8 @@
 //
 // Input_Decoder adds the state around it: bytes split across reads, the Esc
 // timer, and bracketed paste (pasted text becomes typed characters, line
-// breaks Enter, other controls nothing, but Ctrl-C still ends the program). A
+// breaks Enter, tabs spaces, other controls nothing, but Ctrl-C still ends
+// the program; each event tells which paste it came from). A
 // paste stays text until its end marker, however long; one whose end marker
 // never comes ends by itself after Paste_Gap without bytes. Only what cannot
 // be decoded yet (part of a sequence, at most Sequence_Limit bytes) is kept:
@@ -108,6 +109,9 @@ struct Input_Event {
   bool release = false;
   bool motion = false;
   bool wheel = false;
+  // The bracketed paste it came from (Input_Decoder numbers them from 1), or
+  // 0 for what was typed.
+  std::uint32_t paste = 0;
 };
 
 struct Decode_Result {
@@ -161,6 +165,7 @@ class Input_Decoder {
   bool reply_expected_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;
+  std::uint32_t pastes_ = 0;  // bracketed pastes begun
 };
 
 }  // namespace appgen

@@ -112,9 +112,9 @@ var appgenPage = appgenPage || {};
     page.input.post(0, key[0], key[1]);
   }
 
-  // Pasted text is typed as keys: line breaks are Enter, other controls and
-  // characters the PC keyboard cannot type are left out. However long, it
-  // waits in the page's queue for room in the keyboard buffer.
+  // Pasted text is typed as keys: line breaks are Enter, tabs spaces, other
+  // controls and characters the PC keyboard cannot type are left out.
+  // However long, it waits in the page's queue for room in the keyboard buffer.
   function onPaste(e) {
     if (!page.running() || !forProgram(e.target)) return;
     const text = (e.clipboardData || window.clipboardData).getData('text');
@@ -123,7 +123,7 @@ var appgenPage = appgenPage || {};
     for (const ch of text) {
       const c = ch.codePointAt(0);
       if (c === 13 || (c === 10 && !afterCr)) page.input.post(0, 13, 0);
-      else if (c >= 32 && c < 127) page.input.post(0, c, 0);
+      else if (c === 9 || (c >= 32 && c < 127)) page.input.post(0, c === 9 ? 32 : c, 0);
       afterCr = c === 13;
     }
   }

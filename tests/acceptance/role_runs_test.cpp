@@ -281,7 +281,8 @@ TEST_F(RoleRun, ArtistWithTheMouse) {
 }
 
 // Answers pasted with the terminal's bracketed paste: a line break in the
-// paste moves on as Enter does, a tab as Tab; no other key comes of a paste.
+// paste moves on as Enter does, a tab is a space; no other key comes of a
+// paste.
 TEST_F(RoleRun, CoderWithPastedAnswers) {
   Appgen_Terminal t;
   ASSERT_TRUE(Reaches_Menu(t, 19));
@@ -299,8 +300,11 @@ TEST_F(RoleRun, CoderWithPastedAnswers) {
   p[2] = "120396";
   ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 3));
   t.Keys({"Tab", "Tab", "Tab"});
-  t.Paste("Norway\tCET\x1b");  // a tab moves on as typed; Esc does nothing
-  p[5] = "Norway";
+  t.Paste("Oslo\tNorway\x1b");  // Esc does nothing
+  p[5] = "Oslo Norway";
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 6));
+  t.Key("Tab");
+  t.Paste("CET");
   p[6] = "CET";
   ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 7));
   t.Key("F10");

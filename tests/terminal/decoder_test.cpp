@@ -11,7 +11,7 @@ namespace {
 
 // "c13" a character, "s72" an extended key (0, scan), "m10,5,b0" a mouse
 // report (r release, v motion, w wheel), "bell" a refused character,
-// "int" Ctrl-C, "tstp" Ctrl-Z.
+// "int" Ctrl-C, "tstp" Ctrl-Z; "@2" after a key or a bell: from paste 2.
 std::string Describe(const std::vector<Input_Event>& events) {
   std::string s;
   for (const Input_Event& e : events) {
@@ -38,6 +38,7 @@ std::string Describe(const std::vector<Input_Event>& events) {
         s += "?";
         break;
     }
+    if (e.paste != 0 && e.kind != Input_Event::Kind::Interrupt) s += "@" + std::to_string(e.paste);
   }
   return s;
 }
@@ -275,14 +276,18 @@ TEST(KeyDecoder, NonAsciiCharactersAreRefused) {
 
 TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
   const std::vector<Case> cases = {
-      {"\x1b[200~ab\r\ncd\ne\rf\x1b[201~x", "c97 c98 c13 c99 c100 c13 c101 c13 c102 c120"},
-      // Inside a paste no key sequence or Esc acts; tabs stay.
-      {"\x1b[200~\x1b[A\x1b\x1a\t\x01\xc3\xa9z\x1b[201~", "c9 bell c122"},
+      {"\x1b[200~ab\r\ncd\ne\rf\x1b[201~x",
+       "c97@1 c98@1 c13@1 c99@1 c100@1 c13@1 c101@1 c13@1 c102@1 c120"},
+      // Inside a paste no key sequence or Esc acts; a tab is a space.
+      {"\x1b[200~\x1b[A\x1b\x1a\t\x01\xc3\xa9z\x1b[201~", "c32@1 bell@1 c122@1"},
       // Ctrl-C does, whatever came before it.
       {"\x1b[200~ab\x03"
        "c\x1b[201~",
-       "c97 c98 int c99"},
-      {"\x1b[200~a\x1b\x03", "c97 int"},
+       "c97@1 c98@1 int c99@1"},
+      {"\x1b[200~a\x1b\x03", "c97@1 int"},
+      // Each paste has its number; a start marker inside one is no new paste.
+      {"\x1b[200~a\x1b[200~b\x1b[201~\tc\x1b[200~\t\x1b[201~\xc3\xa9",
+       "c97@1 c98@1 c9 c99 c32@2 bell"},
       {"\x1b\x03", "int"},
   };
   Check_Family(Terminal_Family::Xterm, cases);
@@ -305,7 +310,7 @@ TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
   decoder.Feed("\x1b[A\x1b[<0;1;1M\r", 2 * gap, out);
   decoder.Feed("\x1b", 2 * gap, out);
   decoder.Expire(3 * gap, out);
-  EXPECT_EQ(Describe(out), "c97 c98 s72 m1,1,b0 c13 c27");
+  EXPECT_EQ(Describe(out), "c97@1 c98@1 s72 m1,1,b0 c13 c27");
 }
 
 // A marked paste stays text however long it is: past 64 KiB an F10, Ctrl-Z,
@@ -314,7 +319,7 @@ TEST(KeyDecoder, PasteWithoutEndMarkerEndsByItself) {
 // decode yet, never the paste.
 TEST(KeyDecoder, AMarkedPasteStaysTextHoweverLong) {
   const std::vector<Case> cases = {
-      {"\x1b[21~z", "c122"},
+      {"\x1b[21~z", "c122@1"},
       {"\x1a\x1b[2", ""},  // an F10 cut off at the end: dropped
                            // whole
       {"\x1bx\x1b[<0;1;1M\x1b[B", ""},
@@ -352,7 +357,7 @@ TEST(KeyDecoder, EscFollowedByMoreLosesNoKeys) {
       {"\x1b\x1b", "c27 c27"},
       {"\x1b\x1b\x1b", "c27 c27 c27"},
       {"\x1b\x1bx", "c27 s45"},
-      {"\x1b\x1b[200~a\x1b[201~", "c27 c97"},
+      {"\x1b\x1b[200~a\x1b[201~", "c27 c97@1"},
       {"\x1bPat Smith", "s25 c97 c116 c32 c83 c109 c105 c116 c104"},
       {"\x1bXy", "s45 c121"},
       {"\x1b]", "s27"},

@@ -409,7 +409,8 @@ async function reloadRun(page, role) {
 // Clicks on the page reach nothing: a left click on the picture at the menu,
 // then Enter, starts the first form on its first field; a right click there
 // neither leaves the form nor reaches the program. Then a 10,000-character
-// paste into Address and Tab: the Tab comes after the whole paste.
+// paste into Address (a tab in it typed as a space) and Tab: the Tab comes
+// after the whole paste.
 async function clicksAndPasteRun(page) {
   await recordTaken(page);
   const box = await (await page.$('#screen')).boundingBox();
@@ -425,7 +426,7 @@ async function clicksAndPasteRun(page) {
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab', { delay: Key_Delay });
   await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: Step_Timeout });
   let text = '';
-  for (let i = 0; i < 10000; ++i) text += String.fromCharCode(97 + (i % 26));
+  for (let i = 0; i < 10000; ++i) text += i === 2 ? '\t' : String.fromCharCode(97 + (i % 26));
   await page.evaluate((t) => {
     window.tones = [];
     const tone = Module.appgen.tone;
@@ -439,7 +440,7 @@ async function clicksAndPasteRun(page) {
   await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: 120000, polling: 100 });
   const lines = (await screenText(page)).split('\n');
   const address = lines.find((l) => l.includes('Address: ['));
-  assert(address.includes('Address: [abcdefghijklmnopqrstuvwxy]'), `the address field: ${address}`);
+  assert(address.includes('Address: [ab defghijklmnopqrstuvwxy]'), `the address field (a tab is a space): ${address}`);
   const next = lines[lines.indexOf(address) + 1];
   assert(/\[Q/.test(next), `the key after the Tab lands in the next field: ${next}`);
   const keys = await page.evaluate(() => window.taken.filter((e) => e[0] === 0).length);
