@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace appgen {
@@ -60,6 +61,8 @@ class Input_Sink {
   // Whether a key handed over now would fit in the keyboard buffer; a host
   // keeps the keys that do not until there is room.
   virtual bool Has_Key_Room() const { return true; }
+  // How many keys wait in the keyboard buffer, not yet taken by the program.
+  virtual std::size_t Keys_Waiting() const { return 0; }
 };
 
 class Host {

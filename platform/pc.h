@@ -153,6 +153,7 @@ class Pc final : public Input_Sink {
   void Mouse_Move(int columns, int rows) override;
   void Mouse_Button(int button, bool down) override;
   bool Has_Key_Room() const override { return keys_.size() < Keyboard_Buffer_Limit; }
+  std::size_t Keys_Waiting() const override { return keys_.size(); }
 
  private:
   void Advance_To(Nanoseconds time);

@@ -41,9 +41,6 @@ constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 // How long after that its late answers are still awaited.
 constexpr Nanoseconds Late_Reply_Limit = Milliseconds(2000);
-// Bells closer together than this ring once: a run of refused keys (a paste
-// into a full field) gives a bell, not a storm of them.
-constexpr Nanoseconds Bell_Interval = Milliseconds(150);
 // Decoded input waiting for room in the emulated keyboard buffer, at most.
 constexpr std::size_t Held_Limit = 65536;
 
@@ -473,16 +470,13 @@ bool Terminal_Host::Send_Waiting_Frame(bool force) {
 }
 
 void Terminal_Host::Tone(unsigned hz) {
-  if (hz != 0) Ring_Bell();
+  if (hz == 0 || !active_) return;
+  if (sink_ != nullptr) bell_.Keys_Waiting(sink_->Keys_Waiting());
+  if (bell_.Program_Bell(Now())) Write("\a");
 }
 
-void Terminal_Host::Ring_Bell() {
-  if (!active_) return;
-  Nanoseconds now = Now();
-  if (rung_once_ && now - last_bell_ < Bell_Interval) return;
-  rung_once_ = true;
-  last_bell_ = now;
-  Write("\a");
+void Terminal_Host::Ring_Bell(std::uint32_t paste) {
+  if (active_ && bell_.Ring(Now(), paste)) Write("\a");
 }
 
 void Terminal_Host::Suspend() {
@@ -548,13 +542,17 @@ void Terminal_Host::Read_Input() {
 void Terminal_Host::Limit_Held_Events() {
   std::size_t limit = next_event_ + Held_Limit;
   if (events_.size() <= limit) return;
+  // The bell is the paste's when all that is lost came from one.
+  std::uint32_t paste = events_.back().paste;
   auto dropped = std::remove_if(events_.begin() + static_cast<std::ptrdiff_t>(limit), events_.end(),
-                                [](const Input_Event& e) {
-                                  return e.kind != Input_Event::Kind::Interrupt &&
-                                         e.kind != Input_Event::Kind::Suspend;
+                                [&](const Input_Event& e) {
+                                  bool lost = e.kind != Input_Event::Kind::Interrupt &&
+                                              e.kind != Input_Event::Kind::Suspend;
+                                  if (lost && e.paste != paste) paste = 0;
+                                  return lost;
                                 });
   events_.erase(dropped, events_.end());
-  Ring_Bell();
+  Ring_Bell(paste);
 }
 
 bool Terminal_Host::Deliver(Input_Sink& sink) {
@@ -568,6 +566,13 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
     throw Program_Halted{130};
   }
   bool delivered = false, bell = false;
+  std::uint32_t bell_paste = 0;  // the paste the bell is for, if all of it is
+  auto refuse = [&](const Input_Event& e) {
+    bell_paste = !bell || bell_paste == e.paste ? e.paste : 0;
+    bell = true;
+  };
+  sink_ = &sink;
+  bell_.Keys_Waiting(sink.Keys_Waiting());
   // In order, as long as the keyboard buffer has room; the rest waits.
   for (; next_event_ < events_.size(); ++next_event_) {
     Input_Event& e = events_[next_event_];
@@ -576,7 +581,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
       case Input_Event::Kind::Key:
         if (renderer_.Notice_Shown()) {
           // Typed while the notice hides the picture: discarded, with the bell.
-          bell = true;
+          refuse(e);
           break;
         }
 #ifdef TIOCLINUX
@@ -594,6 +599,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         }
 #endif
         sink.Key(e.ch, e.scan);
+        bell_.Key_Given(e.paste);
         delivered = true;
         break;
       case Input_Event::Kind::Mouse:
@@ -601,7 +607,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         if (options_.mouse) delivered = mouse_.Deliver(e, sink) || delivered;
         break;
       case Input_Event::Kind::Refused:
-        bell = true;
+        refuse(e);
         break;
       case Input_Event::Kind::Suspend:
         Suspend();
@@ -617,7 +623,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_event_));
     next_event_ = 0;
   }
-  if (bell) Ring_Bell();
+  if (bell) Ring_Bell(bell_paste);
   return delivered;
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/terminal/bell_gate.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/output_pacing.h"
@@ -101,7 +102,8 @@ class Terminal_Host final : public Host {
   void Update_Size();
   void Write(const std::string& bytes);
   void Update_Emergency_Restore();
-  void Ring_Bell();
+  // A bell for input from Paste (0: typed) the host refused itself.
+  void Ring_Bell(std::uint32_t paste = 0);
   void Drain_Reports(Nanoseconds limit);
   void Choose_Palette();
   bool Ask_For_Palette();
@@ -122,8 +124,10 @@ class Terminal_Host final : public Host {
   int ending_signal_ = 0;
   Nanoseconds last_poll_ = 0;
   Nanoseconds checked_time_ = 0;  // the emulated time Sleep_Until last looked at the clock for
-  bool rung_once_ = false;
-  Nanoseconds last_bell_ = 0;
+  Bell_Gate bell_;
+  // The keyboard buffer the keys go to (the PC's), looked at when the
+  // program sounds the speaker: the key it took last is the one it answers.
+  Input_Sink* sink_ = nullptr;
   // Decoded input; the events from Next_Event on are not handed over yet.
   std::vector<Input_Event> events_;
   std::size_t next_event_ = 0;

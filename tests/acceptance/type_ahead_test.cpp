@@ -13,8 +13,9 @@ namespace appgen::test {
 namespace {
 
 // Ten thousand characters into the 26 positions of the handle: the refused
-// ones beep (one bell for the run of them, not thousands), and a Tab typed
-// right after the paste moves on without waiting behind them.
+// ones ring the bell once for the whole paste, and a Tab typed right after
+// the paste moves on without waiting behind them. A key refused after the
+// paste rings as ever.
 TEST(TypeAhead, LongPasteIntoAFullFieldLeavesNoBacklog) {
   REQUIRE_APPGEN_TERMINAL();
   Run_Options o;
@@ -27,10 +28,17 @@ TEST(TypeAhead, LongPasteIntoAFullFieldLeavesNoBacklog) {
   t.Paste(std::string(10'000, 'x'));
   t.Key("Tab");
   ASSERT_TRUE(Form_Shows(t, Stage::Personal, {std::string(26, 'x')}, 2));
-  std::string output = Slurp(t.Scratch_File("output")).substr(before);
-  auto bells = std::count(output.begin(), output.end(), '\a');
-  EXPECT_GE(bells, 1);
-  EXPECT_LE(bells, 100);
+  auto bells = [&] {
+    std::string output = Slurp(t.Scratch_File("output")).substr(before);
+    return std::count(output.begin(), output.end(), '\a');
+  };
+  EXPECT_EQ(bells(), 1);
+  // The birth date takes only digits; well after the paste's bell.
+  t.Key("Tab");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {std::string(26, 'x')}, 3));
+  Pause_Ms(200);
+  t.Type("x");
+  EXPECT_TRUE(Poll_Until([&] { return bells() == 2; }, Step_Timeout)) << bells();
   t.Key("C-c");
   ASSERT_TRUE(t.Wait_End(Step_Timeout));
   EXPECT_EQ(t.Status(), "130");

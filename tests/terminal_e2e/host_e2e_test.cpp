@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -343,6 +344,81 @@ TEST(TerminalHost, EndOfInputIsRunTimeError100) {
                 .rfind("Runtime error 100 at ", 0),
             0u)
       << buffer;
+}
+
+// Refused keys pasted (as into a full field), seconds' worth of them, ring
+// the bell once for the whole paste; a tab in it is a space. A key refused
+// after it rings again.
+TEST(TerminalHost, ARefusedPasteRingsTheBellOnce) {
+  Scratch_Dir dir;
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, 0);
+    dup2(slave, 1);
+    close(master);
+    setenv("TERM", "xterm", 1);
+    std::string self = Self_Path();
+    execl(self.c_str(), self.c_str(), "--scripted-body", dir.path.c_str(), nullptr);
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string shown;
+  // Sends Input (all of it), reading what the program shows meanwhile.
+  auto exchange = [&](const std::string& input) {
+    std::size_t sent = 0;
+    while (sent < input.size()) {
+      pollfd fd{master, POLLIN | POLLOUT, 0};
+      if (poll(&fd, 1, 1000) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+      n = write(master, input.data() + sent, std::min<std::size_t>(input.size() - sent, 4096));
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+  };
+  auto shows = [&](const std::string& text) {
+    return Wait_For([&] {
+      exchange("");
+      char buffer[4096];
+      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+      return shown.find(text) != std::string::npos;
+    });
+  };
+  auto logged = [&](const std::string& line) {
+    return Wait_For([&] {
+      shows("");
+      return ("\n" + Read_File(dir.File("log"))).find("\n" + line + "\n") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(shows("E2E PICTURE"));
+  ASSERT_TRUE(logged("ready"));
+  const std::size_t before = shown.size();
+  exchange("\x1b[200~" + std::string(2000, 'z') + "\t\x1b[201~a");
+  ASSERT_TRUE(logged("k97"));
+  std::string log = Read_File(dir.File("log"));
+  EXPECT_NE(log.find("\nk32\nk97\n"), std::string::npos) << log;
+  EXPECT_EQ(std::count(shown.begin() + static_cast<long>(before), shown.end(), '\a'), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the bells' interval
+  exchange("z");
+  EXPECT_TRUE(Wait_For([&] {
+    shows("");
+    return std::count(shown.begin() + static_cast<long>(before), shown.end(), '\a') == 2;
+  }));
+  exchange("q");
+  int status = 0;
+  ASSERT_TRUE(Wait_For([&] {
+    shows("");
+    return waitpid(child, &status, WNOHANG) == child;
+  }));
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ void Put(int column, int row, std::uint8_t ch, std::uint8_t attr) {
 
 // Draws a picture, then logs every key ("k<char>" or "x<scan>") and every
 // change of the mouse driver's state ("m<x>,<y>,<buttons>"). q ends it, b
-// sounds a tone, h hides the cursor, s crashes.
+// sounds a tone, h hides the cursor, s crashes; z is refused as a full field
+// refuses a key (a beep cut short when a key waits), slowly (a millisecond
+// each), and not logged.
 void Scripted_Body() {
   Console_Start();
   Console_Clear();
@@ -63,6 +65,13 @@ void Scripted_Body() {
     }
     if (!Console_Key_Waiting()) continue;
     std::uint8_t ch = Console_Read_Key();
+    if (ch == 'z') {
+      Speaker_On(750);
+      for (int ms = 0; ms < 150 && !Console_Key_Waiting(); ms += 10) Delay_Ms(10);
+      Speaker_Off();
+      Delay_Ms(1);
+      continue;
+    }
     if (ch == 0) {
       Log("x" + std::to_string(Console_Read_Key()));
       continue;
