@@ -297,29 +297,45 @@ TEST(TerminalHost, SixteenColoursWithoutTrueColour) {
   EXPECT_EQ(run.Status(), "0");
 }
 
-// The end of the terminal's input is a failed console read: run-time error
-// 100, the terminal handed back, no spinning.
-TEST(TerminalHost, EndOfInputIsRunTimeError100) {
-  Scratch_Dir dir;
-  int master = -1, slave = -1;
+namespace {
+
+// The scripted body on a new 80×25 pty (Master), its standard error to
+// Error_Fd where one is given, TERM set where Term is. The pty is not made
+// its controlling terminal: closing it gives EIO, not SIGHUP. Returns the
+// child, or -1.
+pid_t Start_On_Pty(const Scratch_Dir& dir, int& master, int error_fd = -1,
+                   const char* term = nullptr) {
+  int slave = -1;
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  int err_pipe[2];
-  ASSERT_EQ(pipe(err_pipe), 0);
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
-    // The pty is not made the controlling terminal: closing it gives EIO, not SIGHUP.
     dup2(slave, 0);
     dup2(slave, 1);
-    dup2(err_pipe[1], 2);
+    if (error_fd >= 0) dup2(error_fd, 2);
     close(master);
+    if (term != nullptr) setenv("TERM", term, 1);
     std::string self = Self_Path();
     execl(self.c_str(), self.c_str(), "--scripted-body", dir.path.c_str(), nullptr);
     _exit(127);
   }
   close(slave);
+  return child;
+}
+
+}  // namespace
+
+// The end of the terminal's input is a failed console read: run-time error
+// 100, the terminal handed back, no spinning.
+TEST(TerminalHost, EndOfInputIsRunTimeError100) {
+  Scratch_Dir dir;
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  int master = -1;
+  pid_t child = Start_On_Pty(dir, master, err_pipe[1]);
+  ASSERT_GT(child, 0);
   close(err_pipe[1]);
   std::string shown;
   ASSERT_TRUE(Wait_For([&] {
@@ -351,22 +367,9 @@ TEST(TerminalHost, EndOfInputIsRunTimeError100) {
 // after it rings again.
 TEST(TerminalHost, ARefusedPasteRingsTheBellOnce) {
   Scratch_Dir dir;
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(slave, 0);
-    dup2(slave, 1);
-    close(master);
-    setenv("TERM", "xterm", 1);
-    std::string self = Self_Path();
-    execl(self.c_str(), self.c_str(), "--scripted-body", dir.path.c_str(), nullptr);
-    _exit(127);
-  }
-  close(slave);
+  int master = -1;
+  pid_t child = Start_On_Pty(dir, master, -1, "xterm");
+  ASSERT_GT(child, 0);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   std::string shown;
   // Sends Input (all of it), reading what the program shows meanwhile.
