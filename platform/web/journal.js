@@ -21,13 +21,20 @@ var appgenPage = appgenPage || {};
   const Live = 0, Replaying = 1, Failed = 2;
 
   // --- Input that has come and not yet been handed to the program ------------
+  // An input is [kind, a, b], and a pasted key [0, a, b, paste], with the
+  // number of its paste: only the beeps heard depend on that (beeps.js), never
+  // the run, so the journal's events leave it out (the input not yet taken
+  // when the page is left keeps it).
   const queue = [];
-  let head = 0, wake = null;
+  let head = 0, wake = null, lastPaste = 0;
   const input = {
-    post(kind, a, b) {
-      queue.push([kind, a, b]);
+    post(kind, a, b, paste) {
+      if (paste) lastPaste = Math.max(lastPaste, paste);
+      queue.push(paste ? [kind, a, b, paste] : [kind, a, b]);
       if (wake) { const w = wake; wake = null; w(); }
     },
+    // The number for the keys of a new paste.
+    newPaste: () => ++lastPaste,
     pending: () => queue.length - head,
     clear() { queue.length = 0; head = 0; },
     wait: () => new Promise((resolve) => { wake = resolve; }),
@@ -134,7 +141,7 @@ var appgenPage = appgenPage || {};
     if (waiting || (!left && clock >= journal.reached)) {
       replay = false;
       clockNow = clock;
-      for (const e of pendingAfterReplay) input.post(e[0], e[1], e[2]);
+      for (const e of pendingAfterReplay) input.post(e[0], e[1], e[2], e[3]);
       pendingAfterReplay = [];
       page.replayEnded();
       return Live;
@@ -154,7 +161,8 @@ var appgenPage = appgenPage || {};
       return null;
     }
     ++replayed;
-    return { clock: events[i + 1], kind: events[i + 2], a: events[i + 3], b: events[i + 4] };
+    return { clock: events[i + 1], kind: events[i + 2], a: events[i + 3], b: events[i + 4],
+             paste: 0 };
   }
   function takeLive(call, clock, keyRoom) {
     if (head >= queue.length) return null;
@@ -166,7 +174,7 @@ var appgenPage = appgenPage || {};
     }
     journal.events.push(call, clock, e[0], e[1], e[2]);
     unsaved = true;
-    return { clock: clock, kind: e[0], a: e[1], b: e[2] };
+    return { clock: clock, kind: e[0], a: e[1], b: e[2], paste: e[3] || 0 };
   }
 
   // Leaving the page asks first while the run has had input and has not ended.
@@ -212,6 +220,8 @@ var appgenPage = appgenPage || {};
       journal = j;
       journal.ended = null;
       pendingAfterReplay = j.pending;
+      // A paste made during the replay is not one of those left untaken.
+      for (const e of j.pending) lastPaste = Math.max(lastPaste, e[3] || 0);
       writeFile(j.start);
       storedStamp = '';
       replay = true;

@@ -115,15 +115,17 @@ var appgenPage = appgenPage || {};
   // Pasted text is typed as keys: line breaks are Enter, tabs spaces, other
   // controls and characters the PC keyboard cannot type are left out.
   // However long, it waits in the page's queue for room in the keyboard buffer.
+  // Its keys are marked as one paste's: the beeps they cause sound as one.
   function onPaste(e) {
     if (!page.running() || !forProgram(e.target)) return;
     const text = (e.clipboardData || window.clipboardData).getData('text');
     e.preventDefault();
+    const paste = page.input.newPaste();
     let afterCr = false;
     for (const ch of text) {
       const c = ch.codePointAt(0);
-      if (c === 13 || (c === 10 && !afterCr)) page.input.post(0, 13, 0);
-      else if (c === 9 || (c >= 32 && c < 127)) page.input.post(0, c === 9 ? 32 : c, 0);
+      if (c === 13 || (c === 10 && !afterCr)) page.input.post(0, 13, 0, paste);
+      else if (c === 9 || (c >= 32 && c < 127)) page.input.post(0, c === 9 ? 32 : c, 0, paste);
       afterCr = c === 13;
     }
   }

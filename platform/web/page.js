@@ -2,7 +2,7 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: keys.js, pointer.js, storage.js,
-// tabs.js, journal.js, restore.js, display.js, panels.js, touch.js and
+// tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js, touch.js and
 // live.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
@@ -19,6 +19,7 @@ var appgenPage = appgenPage || {};
     page.live.reset();
     document.body.dataset.state = 'running';
     page.input.clear();
+    page.beeps.reset();
     timing.start = performance.now();
     timing.firstInputWait = null;
     const go = startResolve;
@@ -119,7 +120,11 @@ var appgenPage = appgenPage || {};
       page.live.announce(document.getElementById('ending-title').textContent);
     },
     replaying: (call, clock, waiting) => page.journal.replaying(call, clock, waiting),
-    takeEvent: (call, clock, keyRoom) => page.journal.takeEvent(call, clock, keyRoom),
+    takeEvent: (call, clock, keyRoom) => {
+      const e = page.journal.takeEvent(call, clock, keyRoom);
+      if (e && e.kind === 0) page.beeps.keyGiven(e.paste);
+      return e;
+    },
     beforeYield: (call, clock) => page.journal.beforeYield(call, clock),
     waitEvent: () => {
       if (timing.firstInputWait === null) timing.firstInputWait = performance.now();
@@ -131,7 +136,7 @@ var appgenPage = appgenPage || {};
     settled: (title, place, focus, content) => page.live.settled(title, place, focus, content),
     cursor: (column, row, first, last, rgba) => page.display.cursor(column, row, first, last, rgba),
     scheduleBlink: (ms) => page.display.scheduleBlink(ms),
-    tone: (hz) => page.speaker.tone(hz),
+    tone: (hz, waiting) => page.beeps.tone(hz, waiting),
     // For the tests: the timing above, whether the program waits for input
     // with none queued (ready for the next click), the key table.
     timing: timing,

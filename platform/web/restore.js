@@ -57,11 +57,15 @@ var appgenPage = appgenPage || {};
     return '';
   }
 
+  // Input not yet taken: [kind, a, b], or a pasted key with the number of its
+  // paste, [0, a, b, paste].
   function pendingProblem(pending) {
     if (!Array.isArray(pending)) return 'its input not yet taken is not a list';
     for (let i = 0; i < pending.length; ++i) {
       const e = pending[i];
-      if (!Array.isArray(e) || e.length !== 3) return `its input not yet taken has ${shown(e)}`;
+      if (!Array.isArray(e) || (e.length !== 3 && e.length !== 4) ||
+          (e.length === 4 && (e[0] !== Key_Event || !whole(e[3], 1, Largest))))
+        return `its input not yet taken has ${shown(e)}`;
       const wrong = inputProblem(e[0], e[1], e[2]);
       if (wrong) return `its input not yet taken has ${wrong}`;
     }

@@ -82,7 +82,9 @@ var appgenPage = appgenPage || {};
 
   // The box changed: what went from the end of the old text is Backspaces,
   // what came is typed. Text the program never got (a character it has no
-  // key for, the sentinel) takes no Backspace to remove.
+  // key for, the sentinel) takes no Backspace to remove. A change of more
+  // than one key (a word put in whole, text pasted into the box) is one
+  // paste's: the beeps its keys cause sound as one.
   function onInput() {
     const now = box.value;
     let same = 0;
@@ -92,8 +94,10 @@ var appgenPage = appgenPage || {};
     // The sentinel alone deleted: a backspace on the empty box.
     const removed = sentinelGone && !gone && !came ? 1 : keysOf(gone).length;
     if (page.running()) {
-      for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0);
-      for (const key of keysOf(came)) page.input.post(0, key[0], key[1]);
+      const typed = keysOf(came);
+      const paste = removed + typed.length > 1 ? page.input.newPaste() : 0;
+      for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0, paste);
+      for (const key of typed) page.input.post(0, key[0], key[1], paste);
     }
     last = now;
     if (sentinelGone) hasSentinel = false;

@@ -40,7 +40,7 @@ EM_JS(void, appgen_js_settled,
 EM_JS(void, appgen_js_cursor, (int column, int row, int first_line, int last_line, unsigned rgba),
       { Module.appgen.cursor(column, row, first_line, last_line, rgba); });
 EM_JS(void, appgen_js_schedule_blink, (double ms), { Module.appgen.scheduleBlink(ms); });
-EM_JS(void, appgen_js_tone, (unsigned hz), { Module.appgen.tone(hz); });
+EM_JS(void, appgen_js_tone, (unsigned hz, double waiting), { Module.appgen.tone(hz, waiting); });
 
 namespace appgen {
 
@@ -115,7 +115,7 @@ bool Web_Host::Replaying(bool waiting) {
   replaying_ = false;
   real_origin_ms_ = Real_Ms() - static_cast<double>(clock_) / 1e6;
   if (have_frame_) Draw({}, true);
-  if (tone_hz_) appgen_js_tone(tone_hz_);
+  if (tone_hz_) appgen_js_tone(tone_hz_, Keys_Waiting());
   return false;
 }
 
@@ -125,6 +125,10 @@ Nanoseconds Web_Host::Display_Now() const {
 
 void Web_Host::Before_Yield() {
   appgen_js_before_yield(calls_, static_cast<double>(clock_));
+}
+
+double Web_Host::Keys_Waiting() const {
+  return sink_ != nullptr ? static_cast<double>(sink_->Keys_Waiting()) : 0;
 }
 
 bool Web_Host::Deliver(Input_Sink& sink) {
@@ -154,6 +158,7 @@ bool Web_Host::Deliver(Input_Sink& sink) {
 
 void Web_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
   ++calls_;
+  sink_ = &sink;
   clock_ = std::max(clock_, time);
   if (!Replaying()) {
     double wait = real_origin_ms_ + static_cast<double>(clock_) / 1e6 - Real_Ms();
@@ -171,6 +176,7 @@ void Web_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
 
 bool Web_Host::Wait_For_Input(Input_Sink& sink) {
   ++calls_;
+  sink_ = &sink;
   while (!Deliver(sink)) {
     if (Replaying(true)) continue;
     Tell_Settled();
@@ -246,9 +252,11 @@ void Web_Host::Schedule_Blink() {
   appgen_js_schedule_blink(next < 0 ? -1 : static_cast<double>(next - now) / 1e6);
 }
 
+// With the keys still waiting in the keyboard buffer: the page tells from
+// them which key the tone answers (the beeps of a paste sound as one).
 void Web_Host::Tone(unsigned hz) {
   tone_hz_ = hz;
-  if (!replaying_) appgen_js_tone(hz);
+  if (!replaying_) appgen_js_tone(hz, Keys_Waiting());
 }
 
 }  // namespace appgen

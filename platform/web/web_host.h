@@ -22,7 +22,9 @@
 // input, live, the page is told where the focus is, for its live region.
 // Blinking cells are redrawn at the display's blink rate, and only while
 // there are some; the cursor is handed over as a shape that the page lays
-// over the picture and blinks at the VGA's rate without redrawing it.
+// over the picture and blinks at the VGA's rate without redrawing it. The
+// speaker's tones go to the page with the count of keys still waiting in the
+// keyboard buffer, so that it can tell a paste's beeps (platform/web/beeps.js).
 #pragma once
 
 #include <vector>
@@ -50,6 +52,8 @@ class Web_Host final : public Host {
 
  private:
   bool Deliver(Input_Sink& sink);
+  // The keys in the keyboard buffer that the program has not taken yet.
+  double Keys_Waiting() const;
   // Whether this host call is replayed from the journal; at the journal's
   // end the host goes live. Waiting: an input wait found no input in the
   // journal for this call, so the replay has come to its end. A journal that
@@ -69,6 +73,7 @@ class Web_Host final : public Host {
   double calls_ = 0;                 // host calls so far (Sleep_Until and Wait_For_Input)
   bool replaying_ = true;
   unsigned tone_hz_ = 0;
+  const Input_Sink* sink_ = nullptr;  // the keyboard the program's input goes to
 
   Frame frame_{};
   bool have_frame_ = false;

@@ -69,6 +69,8 @@ const Tampered = [
   ['another version', (g) => JSON.stringify({ ...g, version: 2 }), { earlier: false }],
   ['pending [null]', (g) => JSON.stringify({ ...g, pending: [null] })],
   ['a pending input of two numbers', (g) => JSON.stringify({ ...g, pending: [[0, 27]] })],
+  ['a pending pasted key of paste 0', (g) => JSON.stringify({ ...g, pending: [[0, 97, 0, 0]] })],
+  ['a pending pointer move marked pasted', (g) => JSON.stringify({ ...g, pending: [[1, 1, 0, 2]] })],
   ['ended "yes"', (g) => JSON.stringify({ ...g, ended: 'yes' })],
   ['an ending without its error line', (g) => JSON.stringify({ ...g, ended: { exitCode: 0 } })],
   ['numbers stored as strings', (g) => JSON.stringify({ ...g, events: g.events.map(String) })],
@@ -198,8 +200,11 @@ function restoreScenarios(h, earlier) {
       await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
       await expectNotice(page, h, files, offers);
     }]);
+  // With input not yet taken when it was left: a typed key and a paste's.
   scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
-    await plant(page, { [Journal_Key]: JSON.stringify(await genuine(browser)), [File_Key]: asText(unfinished) });
+    const g = await genuine(browser);
+    await plant(page, { [Journal_Key]: JSON.stringify({ ...g, pending: [[0, 0, 80], [0, 0, 72, 4]] }),
+                        [File_Key]: asText(unfinished) });
     await page.waitForFunction(() => Module.appgen && Module.appgen.timing.resumed !== null, null,
                                { timeout: h.Step_Timeout, polling: 50 });
     assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');

@@ -409,8 +409,10 @@ async function reloadRun(page, role) {
 // Clicks on the page reach nothing: a left click on the picture at the menu,
 // then Enter, starts the first form on its first field; a right click there
 // neither leaves the form nor reaches the program. Then a 10,000-character
-// paste into Address (a tab in it typed as a space) and Tab: the Tab comes
-// after the whole paste.
+// paste into Address (a tab in it typed as a space), a key typed into the
+// full field and Tab: the Tab comes after the whole paste. The speaker sounds
+// one whole beep for the paste's thousands of refused keys, and another for
+// the typed one.
 async function clicksAndPasteRun(page) {
   await recordTaken(page);
   const box = await (await page.$('#screen')).boundingBox();
@@ -428,23 +430,45 @@ async function clicksAndPasteRun(page) {
   let text = '';
   for (let i = 0; i < 10000; ++i) text += i === 2 ? '\t' : String.fromCharCode(97 + (i % 26));
   await page.evaluate((t) => {
+    // The program's speaker, and what the page's speaker sounds of it (the
+    // moment of each change).
     window.tones = [];
+    window.sounded = [];
     const tone = Module.appgen.tone;
-    Module.appgen.tone = (hz) => { window.tones.push(hz); tone(hz); };
+    Module.appgen.tone = (hz, waiting) => { window.tones.push(hz); tone(hz, waiting); };
+    const sound = appgenPage.speaker.tone;
+    appgenPage.speaker.tone = (hz) => { window.sounded.push([hz, performance.now()]); sound(hz); };
     const data = new DataTransfer();
     data.setData('text/plain', t);
     document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
   }, text);
+  // The program waits with the speaker silent again, after N changes.
+  const beepEnds = (n) => page.waitForFunction((count) => Module.appgen.idle() && window.sounded.length >= count &&
+                                                          window.sounded[window.sounded.length - 1][0] === 0,
+                                               n, { timeout: 120000, polling: 100 });
+  await beepEnds(2);
+  const refusals = await page.evaluate(() => window.tones.filter((hz) => hz === 750).length);
+  assert(refusals > 9000, `the program beeps for every refused key: ${refusals}`);
+  // Typed into the full field: refused, and heard as ever.
+  await page.keyboard.type('x');
+  await beepEnds(4);
   await page.keyboard.press('Tab');
   await page.keyboard.type('Q');
   await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: 120000, polling: 100 });
+  const sounded = await page.evaluate(() => window.sounded);
+  assert.strictEqual(sounded.length, 4, 'the speaker switched on and off once for the paste, once for the key');
+  assert.deepStrictEqual(sounded.map((s) => s[0]), [750, 0, 750, 0]);
+  // The paste's beep as long as a refused key's, though the program cut each
+  // of its beeps short at once.
+  const pasteBeep = sounded[1][1] - sounded[0][1];
+  assert(pasteBeep >= 145, `the paste's beep is a whole one: ${pasteBeep} ms`);
   const lines = (await screenText(page)).split('\n');
   const address = lines.find((l) => l.includes('Address: ['));
   assert(address.includes('Address: [ab defghijklmnopqrstuvwxy]'), `the address field (a tab is a space): ${address}`);
   const next = lines[lines.indexOf(address) + 1];
   assert(/\[Q/.test(next), `the key after the Tab lands in the next field: ${next}`);
   const keys = await page.evaluate(() => window.taken.filter((e) => e[0] === 0).length);
-  assert.strictEqual(keys, 2 + 3 + 10000 + 2, 'every key taken by the program');
+  assert.strictEqual(keys, 2 + 3 + 10000 + 3, 'every key taken by the program');
   assert(!(await page.evaluate(() => window.tones.includes(1000))), 'no key lost to a full buffer');
 }
 
