@@ -10,6 +10,7 @@
 #include "fields/field_tables.h"
 #include "forms/answers.h"
 #include "forms/application_file.h"
+#include "forms/section_layouts.h"
 #include "forms/section_writer.h"
 #include "images/images.h"
 #include "platform/runtime.h"
@@ -104,145 +105,10 @@ constexpr Field_Spec Essay_Fields[] = {
     {3, 22, Stars_Of<76>.text, &Answers::Essay_5}, {3, 23, Stars_Of<76>.text, &Answers::Essay_6},
 };
 
-// The sections of the application file: frame texts from column 3 (the
-// bottom line of each frame is all half blocks) and the placement steps.
-// These texts differ in places from the screens ("ST3.2)?", "S3M)" without a
-// question mark, brackets one dot shorter): the file keeps them as they are.
-constexpr const char* Personal_Info_Frame[] = {
-    "personal info",
-    "",
-    "Handle: [.........................] Voice Phone: [...-...-....]",
-    "Full Name: [......................] Data Phone: [...-...-....]",
-    "Date of Birth: [../../..]           Email address: [......................]",
-    "Address: [........................] How frequently do you check your email?",
-    "         [........................] [.....................................]",
-    "Country: [........................] When can you be reached by voice phone?",
-    "Time Zone: [......................] [.....................................]"};
-
-constexpr Placement Personal_Info_Placement[] = {{8, 11, &Answers::Handle},
-                                                 {0, 14, &Answers::Full_Name},
-                                                 {0, 18, &Answers::Birth_Date},
-                                                 {0, 12, &Answers::Address_1},
-                                                 {0, 12, &Answers::Address_2},
-                                                 {0, 12, &Answers::Country},
-                                                 {0, 14, &Answers::Time_Zone},
-                                                 {7, 52, &Answers::Voice_Phone},
-                                                 {0, 51, &Answers::Data_Phone},
-                                                 {0, 54, &Answers::Email_Address},
-                                                 {0, 0, nullptr},
-                                                 {0, 39, &Answers::How_Often},
-                                                 {0, 0, nullptr},
-                                                 {0, 39, &Answers::Voice_Hours},
-                                                 {0, 0, nullptr},
-                                                 {0, 0, nullptr}};
-
-constexpr const char* Musician_Frame[] = {
-    "musician application",
-    "",
-    "Which tracker do you use(ie,ST3.2)? How often do you write music?",
-    "[.................................] [.....................................]",
-    "What formats do you use(ie,MOD,S3M) What is the average size of your songs?",
-    "[.................................] [.....................................]",
-    "Do you have a problem getting your  Briefly summarize why you want to join.",
-    "music to me through the internet?   [.....................................]",
-    "[.................................] [.....................................]"};
-
-constexpr Placement Musician_Placement[] = {{7, 3, &Answers::Tracker},
-                                            {0, 0, nullptr},
-                                            {0, 3, &Answers::Formats},
-                                            {0, 0, nullptr},
-                                            {0, 0, nullptr},
-                                            {0, 3, &Answers::Net_Trouble},
-                                            {6, 39, &Answers::How_Often},
-                                            {0, 0, nullptr},
-                                            {0, 39, &Answers::Song_Size},
-                                            {0, 0, nullptr},
-                                            {0, 39, &Answers::Why_Join_1},
-                                            {0, 39, &Answers::Why_Join_2},
-                                            {0, 0, nullptr},
-                                            {0, 0, nullptr}};
-
-constexpr const char* Artist_Frame[] = {
-    "artist application",
-    "",
-    "Note: We do not indivisually release What mediums can you draw in?",
-    "artwork. The purpose of an artist in [....................................]",
-    "this group is to do artwork that can How often can you draw for the group?",
-    "be used in info files, programs, WWW [....................................]",
-    "sites, and other places relating to  Briefly summarize why you want to join",
-    "this group. This is a music produc-  [....................................]",
-    "tion group, not an art group.        [....................................]"};
-
-constexpr Placement Artist_Placement[] = {{7, 40, &Answers::Mediums},
-                                          {0, 0, nullptr},
-                                          {0, 40, &Answers::How_Often},
-                                          {0, 0, nullptr},
-                                          {0, 40, &Answers::Why_Join_1},
-                                          {0, 40, &Answers::Why_Join_2},
-                                          {0, 0, nullptr},
-                                          {0, 0, nullptr}};
-
-constexpr const char* Coder_Frame[] = {
-    "coder application",
-    "",
-    "What language do you code in?        Will you be willing to give out a",
-    "[..................................] copy of the source code(s) to the group",
-    "What have you previously coded?      coordinator? It will not be given out",
-    "[..................................] to anyone else. [....................]",
-    "What can you code for the group?     Briefly summarize why you want to join",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]"};
-
-constexpr Placement Coder_Placement[] = {{7, 3, &Answers::Language},
-                                         {0, 0, nullptr},
-                                         {0, 3, &Answers::Coded_Before},
-                                         {0, 0, nullptr},
-                                         {0, 3, &Answers::For_Group_1},
-                                         {0, 3, &Answers::For_Group_2},
-                                         {4, 56, &Answers::Source_Consent},
-                                         {0, 0, nullptr},
-                                         {0, 40, &Answers::Why_Join_1},
-                                         {0, 40, &Answers::Why_Join_2},
-                                         {0, 0, nullptr},
-                                         {0, 0, nullptr}};
-
-constexpr const char* Other_Frame[] = {
-    "other application",
-    "",
-    "What can you do for the group?       Why do you want to join?",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]",
-    "[..................................] [....................................]"};
-
-constexpr Placement Other_Placement[] = {{7, 3, &Answers::For_Group_1},
-                                         {0, 3, &Answers::For_Group_2},
-                                         {0, 3, &Answers::For_Group_3},
-                                         {0, 3, &Answers::For_Group_4},
-                                         {0, 3, &Answers::For_Group_5},
-                                         {0, 3, &Answers::For_Group_6},
-                                         {6, 40, &Answers::Why_Join_1},
-                                         {0, 40, &Answers::Why_Join_2},
-                                         {0, 40, &Answers::Why_Join_3},
-                                         {0, 40, &Answers::Why_Join_4},
-                                         {0, 40, &Answers::Why_Join_5},
-                                         {0, 40, &Answers::Why_Join_6},
-                                         {0, 0, nullptr},
-                                         {0, 0, nullptr}};
-
-constexpr const char* Essay_Frame[] = {"personal essay", "", "", "", "", "", "", ""};
-
-constexpr Placement Essay_Placement[] = {{7, 2, &Answers::Essay_1}, {0, 2, &Answers::Essay_2},
-                                         {0, 2, &Answers::Essay_3}, {0, 2, &Answers::Essay_4},
-                                         {0, 2, &Answers::Essay_5}, {0, 2, &Answers::Essay_6},
-                                         {0, 0, nullptr},           {0, 0, nullptr}};
-
 struct Form {
   const ScreenImage& image;
   std::span<const Field_Spec> fields;
-  Section_Layout section;
+  const Section_Layout& section;
 };
 
 // Steps of the essay form between its fade-in and its field table: the
@@ -293,39 +159,34 @@ void Set_Form_Colors() {
 }  // namespace
 
 void Personal_Info_Form() {
-  Run_Form({Personal_Info_Screen,
-            Personal_Info_Fields,
-            {true, Personal_Info_Frame, Personal_Info_Placement, false}},
-           Set_Form_Colors);
+  Run_Form({Personal_Info_Screen, Personal_Info_Fields, Personal_Info_Section}, Set_Form_Colors);
   // The role forms ask their own how-often question into the same slot.
   Application_Answers.How_Often = CountedString();
   Finish_Form();
 }
 
 void Musician_Form() {
-  Run_Form({Musician_Screen, Musician_Fields, {false, Musician_Frame, Musician_Placement, false}},
-           nullptr);
+  Run_Form({Musician_Screen, Musician_Fields, Musician_Section}, nullptr);
   Finish_Form();
 }
 
 void Artist_Form() {
-  Run_Form({Artist_Screen, Artist_Fields, {false, Artist_Frame, Artist_Placement, false}}, nullptr);
+  Run_Form({Artist_Screen, Artist_Fields, Artist_Section}, nullptr);
   Finish_Form();
 }
 
 void Coder_Form() {
-  Run_Form({Coder_Screen, Coder_Fields, {false, Coder_Frame, Coder_Placement, false}}, nullptr);
+  Run_Form({Coder_Screen, Coder_Fields, Coder_Section}, nullptr);
   Finish_Form();
 }
 
 void Other_Form() {
-  Run_Form({Other_Screen, Other_Fields, {false, Other_Frame, Other_Placement, false}}, nullptr);
+  Run_Form({Other_Screen, Other_Fields, Other_Section}, nullptr);
   Finish_Form();
 }
 
 void Essay_Form() {
-  Run_Form({Essay_Screen, Essay_Fields, {false, Essay_Frame, Essay_Placement, true}},
-           Essay_Instructions);
+  Run_Form({Essay_Screen, Essay_Fields, Essay_Section}, Essay_Instructions);
   Finish_Form();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "forms/answers.h"
 #include "platform/runtime.h"
@@ -13,13 +14,18 @@ namespace appgen {
 
 // One placement step: cursor up Up lines (0: none), right Right columns, the
 // slot's characters and the line end; a step without a slot is an empty line.
+// Capacity is the slot's (its field's input positions) and Label names the
+// answer as the form asks for it: appgen --answers reads with both.
 struct Placement {
   std::uint8_t up;
   std::uint8_t right;
   CountedString Answers::*slot;
+  int capacity = 0;
+  const char* label = nullptr;
 };
 
 struct Section_Layout {
+  const char* name;                    // "personal info", "musician", ..., "essay"
   bool clears_screen;                  // ESC[2J ESC[0m first (the first section)
   std::span<const char* const> texts;  // frame lines but the last, from column 3
   std::span<const Placement> steps;
@@ -36,5 +42,12 @@ CountedString Frame_Bottom();
 // sure the file is still under its name and holds all that was written
 // (Text_Check_File).
 void Write_Section(Text_File& file, const Section_Layout& layout, const Answers& answers);
+
+// The cursor sequences a step writes in front of its answer.
+std::string Placement_Prefix(const Placement& step);
+
+// The same section's bytes, written into memory: reading a file back writes
+// its answers again with this and compares.
+std::string Section_Text(const Section_Layout& layout, const Answers& answers);
 
 }  // namespace appgen

@@ -50,7 +50,7 @@ if [ "${1:-}" = --state ]; then
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
-  for f in /usr/include/png.h /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
+  for f in /usr/include/png.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
     /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json; do
     [ -e "$f" ] && echo "file $f"
   done
@@ -74,6 +74,10 @@ for set in "$@"; do
       want g++ has g++
       want make has make
       want ninja-build has ninja
+      ;;&
+    run | test | fuzz | bench)
+      # appgen --answers --json; header-only, so not needed to run the program.
+      want nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
       ;;&
     test)
       want googletest has_googletest

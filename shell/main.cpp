@@ -1,8 +1,8 @@
 // appgen: the halvoren application generator in a terminal.
 //
-// Without arguments it runs the application form. --help, --version and
-// --show answer on standard output without a terminal; anything else is a
-// usage error.
+// Without arguments it runs the application form. --help, --version, --show
+// and --answers answer on standard output without a terminal; anything else
+// is a usage error.
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 #include <string>
 
 #include "forms/application_file.h"
 #include "platform/runtime.h"
+#include "platform/terminal/answers_command.h"
 #include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
@@ -24,7 +26,8 @@
 namespace {
 
 constexpr const char* Usage_Line =
-    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]]]\n";
+    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
+    "              --answers [--json] [FILE...]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -44,6 +47,11 @@ constexpr const char* Help_Text =
     "  --show FILE --png OUT.png [--force]\n"
     "                 write its picture to a new PNG file instead (--force:\n"
     "                 replace an existing one)\n"
+    "  --answers [--json] [FILE...]\n"
+    "                 print the answers of application files (xx-halv.app), one\n"
+    "                 CSV row a file under a header of the questions (--json:\n"
+    "                 one JSON object a line); a file that is not an unaltered\n"
+    "                 application is named on standard error and left out\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 
@@ -82,6 +90,27 @@ int Show_Command(int argc, char** argv) {
   }
   if (force && png == nullptr) return Usage_Error("--force goes with --png");
   return appgen::Show_File(file, png, force);
+}
+
+// appgen --answers [--json] [FILE...]: --json anywhere, "--" ends the
+// options (a file named like one follows it).
+int Answers_Command(int argc, char** argv) {
+  bool json = false;
+  bool options = true;
+  std::vector<const char*> paths;
+  for (int i = 2; i < argc; ++i) {
+    if (options && std::strcmp(argv[i], "--") == 0) {
+      options = false;
+    } else if (options && !json && std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
+      return Usage_Error("unexpected argument " + Quoted(argv[i]));
+    } else {
+      paths.push_back(argv[i]);
+    }
+  }
+  if (paths.empty()) paths.push_back(appgen::Application_File_Name);
+  return appgen::Answers_Command(paths, json);
 }
 
 int Run_In_Terminal() {
@@ -136,6 +165,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
   if (std::strcmp(argv[1], "--show") == 0) return Show_Command(argc, argv);
+  if (std::strcmp(argv[1], "--answers") == 0) return Answers_Command(argc, argv);
   bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
   return Usage_Error(known ? "unexpected argument " + Quoted(argv[2])
                            : "unknown argument " + Quoted(argv[1]));

@@ -1,0 +1,166 @@
+// The sections of the application file, one table per form: the frame's
+// texts and the placement steps with the label of each answer. The forms write
+// with these tables and appgen --answers reads with them.
+#include "forms/section_layouts.h"
+
+namespace appgen {
+
+namespace {
+
+// The sections of the application file: frame texts from column 3 (the
+// bottom line of each frame is all half blocks) and the placement steps.
+// These texts differ in places from the screens ("ST3.2)?", "S3M)" without a
+// question mark, brackets one dot shorter): the file keeps them as they are.
+const char* const Personal_Info_Frame[] = {
+    "personal info",
+    "",
+    "Handle: [.........................] Voice Phone: [...-...-....]",
+    "Full Name: [......................] Data Phone: [...-...-....]",
+    "Date of Birth: [../../..]           Email address: [......................]",
+    "Address: [........................] How frequently do you check your email?",
+    "         [........................] [.....................................]",
+    "Country: [........................] When can you be reached by voice phone?",
+    "Time Zone: [......................] [.....................................]"};
+
+const Placement Personal_Info_Placement[] = {
+    {8, 11, &Answers::Handle, 26, "Handle"},
+    {0, 14, &Answers::Full_Name, 23, "Full Name"},
+    {0, 18, &Answers::Birth_Date, 6, "Date of Birth"},
+    {0, 12, &Answers::Address_1, 25, "Address"},
+    {0, 12, &Answers::Address_2, 25, "Address (line 2)"},
+    {0, 12, &Answers::Country, 25, "Country"},
+    {0, 14, &Answers::Time_Zone, 23, "Time Zone"},
+    {7, 52, &Answers::Voice_Phone, 10, "Voice Phone"},
+    {0, 51, &Answers::Data_Phone, 10, "Data Phone"},
+    {0, 54, &Answers::Email_Address, 22, "Email address"},
+    {0, 0, nullptr},
+    {0, 39, &Answers::How_Often, 37, "How frequently do you check your email?"},
+    {0, 0, nullptr},
+    {0, 39, &Answers::Voice_Hours, 37, "When can you be reached by voice phone?"},
+    {0, 0, nullptr},
+    {0, 0, nullptr}};
+
+const char* const Musician_Frame[] = {
+    "musician application",
+    "",
+    "Which tracker do you use(ie,ST3.2)? How often do you write music?",
+    "[.................................] [.....................................]",
+    "What formats do you use(ie,MOD,S3M) What is the average size of your songs?",
+    "[.................................] [.....................................]",
+    "Do you have a problem getting your  Briefly summarize why you want to join.",
+    "music to me through the internet?   [.....................................]",
+    "[.................................] [.....................................]"};
+
+const Placement Musician_Placement[] = {
+    {7, 3, &Answers::Tracker, 34, "Which tracker do you use(ie,ST3.21)?"},
+    {0, 0, nullptr},
+    {0, 3, &Answers::Formats, 34, "What formats do you use(ie,MOD,S3M)?"},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 3, &Answers::Net_Trouble, 34,
+     "Do you have a problem getting your music to me through the internet?"},
+    {6, 39, &Answers::How_Often, 37, "How often do you write music?"},
+    {0, 0, nullptr},
+    {0, 39, &Answers::Song_Size, 37, "What is the average size of your songs?"},
+    {0, 0, nullptr},
+    {0, 39, &Answers::Why_Join_1, 37, "Briefly summarize why you want to join."},
+    {0, 39, &Answers::Why_Join_2, 37, "Briefly summarize why you want to join. (line 2)"},
+    {0, 0, nullptr},
+    {0, 0, nullptr}};
+
+const char* const Artist_Frame[] = {
+    "artist application",
+    "",
+    "Note: We do not indivisually release What mediums can you draw in?",
+    "artwork. The purpose of an artist in [....................................]",
+    "this group is to do artwork that can How often can you draw for the group?",
+    "be used in info files, programs, WWW [....................................]",
+    "sites, and other places relating to  Briefly summarize why you want to join",
+    "this group. This is a music produc-  [....................................]",
+    "tion group, not an art group.        [....................................]"};
+
+const Placement Artist_Placement[] = {
+    {7, 40, &Answers::Mediums, 37, "What mediums can you draw in?"},
+    {0, 0, nullptr},
+    {0, 40, &Answers::How_Often, 37, "How often can you draw for the group?"},
+    {0, 0, nullptr},
+    {0, 40, &Answers::Why_Join_1, 37, "Briefly summarize why you want to join."},
+    {0, 40, &Answers::Why_Join_2, 37, "Briefly summarize why you want to join. (line 2)"},
+    {0, 0, nullptr},
+    {0, 0, nullptr}};
+
+const char* const Coder_Frame[] = {
+    "coder application",
+    "",
+    "What language do you code in?        Will you be willing to give out a",
+    "[..................................] copy of the source code(s) to the group",
+    "What have you previously coded?      coordinator? It will not be given out",
+    "[..................................] to anyone else. [....................]",
+    "What can you code for the group?     Briefly summarize why you want to join",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]"};
+
+const Placement Coder_Placement[] = {
+    {7, 3, &Answers::Language, 34, "What language do you code in?"},
+    {0, 0, nullptr},
+    {0, 3, &Answers::Coded_Before, 34, "What have you previously coded?"},
+    {0, 0, nullptr},
+    {0, 3, &Answers::For_Group_1, 34, "What can you code for the group?"},
+    {0, 3, &Answers::For_Group_2, 34, "What can you code for the group? (line 2)"},
+    {4, 56, &Answers::Source_Consent, 21,
+     "Will you be willing to give out a copy of the source code(s) to the group coordinator?"},
+    {0, 0, nullptr},
+    {0, 40, &Answers::Why_Join_1, 37, "Briefly summarize why you want to join."},
+    {0, 40, &Answers::Why_Join_2, 37, "Briefly summarize why you want to join. (line 2)"},
+    {0, 0, nullptr},
+    {0, 0, nullptr}};
+
+const char* const Other_Frame[] = {
+    "other application",
+    "",
+    "What can you do for the group?       Why do you want to join?",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]",
+    "[..................................] [....................................]"};
+
+const Placement Other_Placement[] = {
+    {7, 3, &Answers::For_Group_1, 34, "What can you do for the group?"},
+    {0, 3, &Answers::For_Group_2, 34, "What can you do for the group? (line 2)"},
+    {0, 3, &Answers::For_Group_3, 34, "What can you do for the group? (line 3)"},
+    {0, 3, &Answers::For_Group_4, 34, "What can you do for the group? (line 4)"},
+    {0, 3, &Answers::For_Group_5, 34, "What can you do for the group? (line 5)"},
+    {0, 3, &Answers::For_Group_6, 34, "What can you do for the group? (line 6)"},
+    {6, 40, &Answers::Why_Join_1, 37, "Why do you want to join?"},
+    {0, 40, &Answers::Why_Join_2, 37, "Why do you want to join? (line 2)"},
+    {0, 40, &Answers::Why_Join_3, 37, "Why do you want to join? (line 3)"},
+    {0, 40, &Answers::Why_Join_4, 37, "Why do you want to join? (line 4)"},
+    {0, 40, &Answers::Why_Join_5, 37, "Why do you want to join? (line 5)"},
+    {0, 40, &Answers::Why_Join_6, 37, "Why do you want to join? (line 6)"},
+    {0, 0, nullptr},
+    {0, 0, nullptr}};
+
+const char* const Essay_Frame[] = {"personal essay", "", "", "", "", "", "", ""};
+
+const Placement Essay_Placement[] = {{7, 2, &Answers::Essay_1, 76, "Personal essay"},
+                                     {0, 2, &Answers::Essay_2, 76, "Personal essay (line 2)"},
+                                     {0, 2, &Answers::Essay_3, 76, "Personal essay (line 3)"},
+                                     {0, 2, &Answers::Essay_4, 76, "Personal essay (line 4)"},
+                                     {0, 2, &Answers::Essay_5, 76, "Personal essay (line 5)"},
+                                     {0, 2, &Answers::Essay_6, 76, "Personal essay (line 6)"},
+                                     {0, 0, nullptr},
+                                     {0, 0, nullptr}};
+
+}  // namespace
+
+const Section_Layout Personal_Info_Section{"personal info", true, Personal_Info_Frame,
+                                           Personal_Info_Placement, false};
+const Section_Layout Musician_Section{"musician", false, Musician_Frame, Musician_Placement, false};
+const Section_Layout Artist_Section{"artist", false, Artist_Frame, Artist_Placement, false};
+const Section_Layout Coder_Section{"coder", false, Coder_Frame, Coder_Placement, false};
+const Section_Layout Other_Section{"other", false, Other_Frame, Other_Placement, false};
+const Section_Layout Essay_Section{"essay", false, Essay_Frame, Essay_Placement, true};
+
+}  // namespace appgen

@@ -1,0 +1,17 @@
+// The six sections of the application file, as tables: the forms write them
+// (section_writer.h) and appgen --answers reads files back with them
+// (application_reader.h).
+#pragma once
+
+#include "forms/section_writer.h"
+
+namespace appgen {
+
+extern const Section_Layout Personal_Info_Section;
+extern const Section_Layout Musician_Section;
+extern const Section_Layout Artist_Section;
+extern const Section_Layout Coder_Section;
+extern const Section_Layout Other_Section;
+extern const Section_Layout Essay_Section;
+
+}  // namespace appgen
