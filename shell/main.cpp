@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "forms/application_file.h"
 #include "platform/runtime.h"
@@ -48,10 +48,7 @@ constexpr const char* Help_Text =
     "                 write its picture to a new PNG file instead (--force:\n"
     "                 replace an existing one)\n"
     "  --answers [--json] [FILE...]\n"
-    "                 print the answers of application files (xx-halv.app), one\n"
-    "                 CSV row a file under a header of the questions (--json:\n"
-    "                 one JSON object a line); a file that is not an unaltered\n"
-    "                 application is named on standard error and left out\n"
+    "                 print the answers of application files: CSV, or JSON Lines\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 

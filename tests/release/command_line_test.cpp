@@ -94,7 +94,8 @@ class CommandLine : public ::testing::Test {
 };
 
 const std::string Usage =
-    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]]]\n";
+    "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
+    "              --answers [--json] [FILE...]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
