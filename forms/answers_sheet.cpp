@@ -1,6 +1,7 @@
 #include "forms/answers_sheet.h"
 
-#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace appgen {
 
@@ -18,19 +19,29 @@ std::string Csv_Field(std::string_view text) {
 
 std::string Sheet_Header() {
   std::string row = "File,Role";
-  for (const char* label : Sheet_Labels()) row += "," + Csv_Field(label);
+  for (const char* label : Sheet_Labels()) {
+    row += ',';
+    row += Csv_Field(label);
+  }
   return row + "\r\n";
 }
 
 std::string Sheet_Row(std::string_view name, const Application_Reading& reading) {
-  std::string row = Csv_Field(name) + "," + Csv_Field(reading.role);
-  for (const char* label : Sheet_Labels()) {
+  // Each label's column, found once.
+  static const std::unordered_map<std::string_view, std::size_t> columns = [] {
+    std::unordered_map<std::string_view, std::size_t> all;
+    for (const char* label : Sheet_Labels()) all.emplace(label, all.size());
+    return all;
+  }();
+  std::vector<std::string_view> cells(Sheet_Labels().size());
+  for (const Labelled_Answer& answer : reading.answers)
+    cells[columns.at(answer.label)] = answer.text;
+  std::string row = Csv_Field(name);
+  row += ',';
+  row += Csv_Field(reading.role);
+  for (std::string_view cell : cells) {
     row += ',';
-    for (const Labelled_Answer& answer : reading.answers)
-      if (std::strcmp(answer.label, label) == 0) {
-        row += Csv_Field(answer.text);
-        break;
-      }
+    row += Csv_Field(cell);
   }
   return row + "\r\n";
 }

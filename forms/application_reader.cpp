@@ -68,22 +68,25 @@ struct Candidate {
   std::size_t rewritten_size = 0;
 };
 
-Candidate Read_As(std::string_view file, const Section_Layout& role) {
-  Candidate c{{&Personal_Info_Section, &role, &Essay_Section}, {}, 0, 0};
-  Line_Walk walk{file};
-  std::string rewritten;
-  // Each section its own record: the personal info's how-often answer and
-  // the role form's are two answers in one slot.
-  for (const Section_Layout* section : c.sections) {
+// Reads the sections From to To (not included) of C at Walk's place, after
+// Rewritten (what the sections before them give), and compares as it goes:
+// the first section that differs from the file ends the reading. Each
+// section has a record of its own: the personal info's how-often answer and
+// the role form's are two answers in one slot.
+void Read_Sections(std::string_view file, Candidate& c, Line_Walk& walk, std::string rewritten,
+                   std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
     Answers answers;
-    Read_Section(walk, *section, answers, c.found);
-    rewritten += Section_Text(*section, answers);
+    Read_Section(walk, *c.sections[i], answers, c.found);
+    std::size_t start = rewritten.size();
+    rewritten += Section_Text(*c.sections[i], answers);
+    auto [in_file, in_rewrite] =
+        std::mismatch(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(),
+                      rewritten.begin() + static_cast<std::ptrdiff_t>(start), rewritten.end());
+    c.same = static_cast<std::size_t>(in_rewrite - rewritten.begin());
+    c.rewritten_size = rewritten.size();
+    if (c.same < rewritten.size()) return;
   }
-  auto [in_file, in_rewrite] =
-      std::mismatch(file.begin(), file.end(), rewritten.begin(), rewritten.end());
-  c.same = static_cast<std::size_t>(in_file - file.begin());
-  c.rewritten_size = rewritten.size();
-  return c;
 }
 
 enum class Part { First_Line, Frame, Answer_Step, Empty_Step, Last_Line, After };
@@ -178,11 +181,22 @@ Application_Reading Read_Application(std::string_view file) {
     reading.place = "line 1, column 1";
     return reading;
   }
-  // The role whose rewrite agrees with the file longest.
-  Candidate best = Read_As(file, *Role_Sections[0]);
-  for (std::size_t i = 1; i < Role_Sections.size() && best.same != file.size(); ++i) {
-    Candidate next = Read_As(file, *Role_Sections[i]);
-    if (next.same > best.same) best = std::move(next);
+  // The personal info first, then after it each role in turn: the one
+  // whose rewrite agrees with the file longest.
+  Candidate best{{&Personal_Info_Section, Role_Sections[0], &Essay_Section}, {}, 0, 0};
+  Line_Walk walk{file};
+  Read_Sections(file, best, walk, std::string(), 0, 1);
+  if (best.same == best.rewritten_size) {
+    const Candidate personal = best;
+    const std::string personal_text(file.substr(0, personal.same));
+    for (std::size_t i = 0; i < Role_Sections.size(); ++i) {
+      Candidate next = personal;
+      next.sections[1] = Role_Sections[i];
+      Line_Walk role_walk = walk;
+      Read_Sections(file, next, role_walk, personal_text, 1, 3);
+      if (i == 0 || next.same > best.same) best = std::move(next);
+      if (best.same == file.size()) break;
+    }
   }
   if (best.same != file.size() || best.rewritten_size != file.size()) {
     reading.reason = Why_Different(file, best.same, best, reading.place);
