@@ -11,6 +11,12 @@ namespace {
 // bottom line of each frame is all half blocks) and the placement steps.
 // These texts differ in places from the screens ("ST3.2)?", "S3M)" without a
 // question mark, brackets one dot shorter): the file keeps them as they are.
+// The labels are the questions as the screens ask them: a question over two
+// rows joined into one, the coder's four-row question cut to its first
+// sentence, "Briefly summarize why you want to join." with its full stop in
+// every form (the artist's and coder's frames lack it), and the later rows
+// of an answer "QUESTION (line N)". They are the columns of the CSV sheet:
+// change one only knowing that the group's sheets are keyed by them.
 const char* const Personal_Info_Frame[] = {
     "personal info",
     "",
