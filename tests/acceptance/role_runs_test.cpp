@@ -4,7 +4,10 @@
 // application file byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,17 @@ std::string Digits(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += static_cast<char>('0' + i % 10);
   return text;
+}
+
+// What Command prints on standard output.
+std::string Command_Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
 }
 
 void Write_File(const std::string& path, const std::string& content) {
@@ -206,6 +220,21 @@ TEST_F(RoleRun, MusicianByKeyboard) {
   EXPECT_EQ(at(23, 1, 16), "░ personal essay");
   EXPECT_EQ(at(25, 1, 80), "▓ " + e[0] + "▓ ") << "a full line leaves the border";
   EXPECT_EQ(at(26, 1, 14), "█ second line ");
+
+  // appgen --answers reads every answer back from the file the run wrote.
+  std::string json = Command_Output(std::string(std::getenv("APPGEN_BINARY")) +
+                                    " --answers --json '" + t.Work_File("xx-halv.app") + "'");
+  nlohmann::ordered_json read = nlohmann::ordered_json::parse(json);
+  EXPECT_EQ(read["role"], "musician");
+  std::vector<std::string> all = p;
+  all.insert(all.end(), m.begin(), m.end());
+  e.resize(6);
+  all.insert(all.end(), e.begin(), e.end());
+  std::vector<std::string> answers;
+  for (const auto& [label, answer] : read["answers"].items()) answers.push_back(answer);
+  EXPECT_EQ(answers, all);
+  EXPECT_EQ(read["answers"]["Handle"], "Kestrel");
+  EXPECT_EQ(read["answers"]["How often do you write music?"], m[3]);
 }
 
 // A key typed during the intro waits for the menu; the artist form is driven
