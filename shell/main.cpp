@@ -16,11 +16,11 @@
 
 #include "forms/application_file.h"
 #include "platform/runtime.h"
-#include "platform/terminal/answers_command.h"
 #include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/visible_name.h"
+#include "shell/answers_command.h"
 #include "shell/appgen.h"
 
 namespace {

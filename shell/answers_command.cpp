@@ -1,4 +1,4 @@
-#include "platform/terminal/answers_command.h"
+#include "shell/answers_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
