@@ -107,7 +107,7 @@ install: program
 # build flags (hardening) and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
-	@$(TOOLS) run
+	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \

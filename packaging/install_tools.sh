@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs and this machine lacks, so
-# that `make run`, `make test`, `make web`, `make fuzz`, `make bench` and
-# `make web-bench` work on a fresh Debian 12 machine with nothing done by
-# hand; .ci/run uses it too.
+# that `make run`, `make test`, `make web`, `make fuzz`, `make bench`,
+# `make web-bench` and `make package` work on a fresh Debian 12 machine with
+# nothing done by hand; .ci/run uses it too.
 #
-#   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser
+#   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package
 #                                       (browser: chromium, node and the npm packages
-#                                       of the browser tests, for make web-bench)
+#                                       of the browser tests, for make web-bench;
+#                                       package: what CPack's .deb needs besides run's)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -95,9 +96,15 @@ for set in "$@"; do
       ;;
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
+    # CPack's Debian generator reads the binaries' types with file(1); the
+    # build flags come from dpkg-buildflags.
+    package)
+      want file has file
+      want dpkg-dev has dpkg-buildflags
+      ;;
     run | test | web | fuzz | bench | browser) ;;
     *)
-      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser)" >&2
+      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser, package)" >&2
       exit 2
       ;;
   esac
