@@ -1,9 +1,5 @@
 #include "shell/answers_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,38 +7,19 @@
 #include <string>
 
 #include "forms/answers_sheet.h"
+#include "platform/bounded_read.h"
 #include "platform/visible_name.h"
 
 namespace appgen {
 
 namespace {
 
-// The file at Path into File, at most one byte more than any application;
-// the reason in words when it cannot be read, or is too large to be one.
-std::string Read_Bounded(const char* path, std::string& file) {
-  // Not blocking: a FIFO in the file's place must not hang the reader.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::string("cannot read it: ") + std::strerror(errno);
-  std::string reason;
-  struct stat st {};
-  if (fstat(fd, &st) != 0)
-    reason = std::string("cannot read it: ") + std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    reason = "cannot read it: Is a directory";
-  else if (!S_ISREG(st.st_mode))
-    reason = "cannot read it: not a regular file";
-  else if (static_cast<std::size_t>(st.st_size) > Max_Application_Size)
-    reason = "not an application: larger than any application file";
-  char buffer[16384];
-  while (reason.empty() && file.size() <= Max_Application_Size) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) reason = std::string("cannot read it: ") + std::strerror(errno);
-    if (n <= 0) break;
-    file.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return reason;
+// The file at Path into File; the reason in words when it cannot be read,
+// or is too large to be an application.
+std::string Load_Application(const char* path, std::string& file) {
+  Bounded_Read read = Read_Bounded(path, Max_Application_Size, file);
+  if (read.too_large) return "not an application: larger than any application file";
+  return read.reason.empty() ? "" : "cannot read it: " + read.reason;
 }
 
 std::string Json_Line(const std::string& name, const Application_Reading& reading) {
@@ -66,7 +43,7 @@ int Answers_Command(std::span<const char* const> paths, bool json) {
     // Names as a terminal may show them: no control byte gets through.
     std::string name = Visible_Name(path);
     std::string file;
-    std::string reason = Read_Bounded(path, file);
+    std::string reason = Load_Application(path, file);
     if (!reason.empty()) {
       std::fprintf(stderr, "appgen: %s: %s\n", name.c_str(), reason.c_str());
       refused = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #ifdef APPGEN_PNG
+#include "platform/bounded_read.h"
 #include "platform/png/png_picture.h"
 #endif
 #include "platform/terminal/monochrome.h"
@@ -149,35 +150,6 @@ std::string Show_Application(std::string_view file, const Show_Options& options)
 
 namespace {
 
-// The file at Path, read whole into File; the reason in words when it cannot
-// be, and the file's identity in Source.
-const char* Read_File(const char* path, std::string& file, struct stat& source) {
-  // Not blocking: a FIFO in the file's place must not hang the viewer.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  const char* reason = nullptr;
-  if (fd < 0)
-    reason = std::strerror(errno);
-  else if (fstat(fd, &source) != 0)
-    reason = std::strerror(errno);
-  else if (S_ISDIR(source.st_mode))
-    reason = "Is a directory";
-  else if (!S_ISREG(source.st_mode))
-    reason = "not a regular file";
-  else if (static_cast<std::size_t>(source.st_size) > Max_Size)
-    reason = "too large for an application file";
-  while (reason == nullptr) {
-    char buffer[65536];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) reason = std::strerror(errno);
-    if (n <= 0) break;
-    file.append(buffer, static_cast<std::size_t>(n));
-    if (file.size() > Max_Size) reason = "too large for an application file";
-  }
-  if (fd >= 0) close(fd);
-  return reason;
-}
-
 int Write_Png(const Virtual_Screen& screen, const char* png, bool force,
               const struct stat& source) {
 #ifdef APPGEN_PNG
@@ -219,8 +191,10 @@ int Show_File(const char* path, const char* png, bool force) {
   try {
     std::string file;
     struct stat source {};
-    if (const char* reason = Read_File(path, file, source)) {
-      std::fprintf(stderr, "appgen: cannot show %s: %s\n", Visible_Name(path).c_str(), reason);
+    Bounded_Read read = Read_Bounded(path, Max_Size, file, &source);
+    if (!read.Read()) {
+      std::fprintf(stderr, "appgen: cannot show %s: %s\n", Visible_Name(path).c_str(),
+                   read.too_large ? "too large for an application file" : read.reason.c_str());
       return 1;
     }
     Virtual_Screen screen;
