@@ -626,7 +626,13 @@ async function main() {
   process.exit(passed === results.length ? 0 : 1);
 }
 
-main().catch((e) => {
-  console.log(e.stack || String(e));
-  process.exit(1);
-});
+// The scenarios' parts, for the same runs in Firefox (firefox_test.js, which
+// takes the same arguments).
+module.exports = { fx, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun };
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.log(e.stack || String(e));
+    process.exit(1);
+  });
+}

@@ -1,5 +1,6 @@
 # The browser tests of the web edition. They need emscripten (emcc, emcmake),
-# node 20, Debian's chromium and the test's npm packages (npm ci in tests/web):
+# node 20, Debian's chromium (and firefox-esr for its own run) and the test's
+# npm packages (npm ci in tests/web):
 # packaging/install_tools.sh test installs them; where one is missing the test
 # is reported as skipped, naming what is missing.
 add_executable(appgen_web_fixtures ${CMAKE_SOURCE_DIR}/tests/web/tools/web_fixtures.cpp)
@@ -50,6 +51,20 @@ endif()
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/playwright-core)
   list(APPEND missing "tests/web/node_modules (npm ci --prefix tests/web)")
 endif()
+# Firefox's run: the page as the others build it, in Debian's firefox-esr.
+find_program(APPGEN_FIREFOX firefox-esr NO_CACHE)
+set(firefox_missing ${missing})
+if(NOT APPGEN_FIREFOX)
+  list(APPEND firefox_missing firefox-esr)
+endif()
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/puppeteer-core)
+  list(APPEND firefox_missing "tests/web/node_modules/puppeteer-core (npm ci --prefix tests/web)")
+endif()
+if(firefox_missing)
+  list(JOIN firefox_missing ", " firefox_missing)
+  message(STATUS "Web edition test in Firefox skipped, missing: ${firefox_missing}")
+  appgen_skipped_test(web_firefox "web;e2e" "the browser test in Firefox needs ${firefox_missing}")
+endif()
 if(missing)
   list(JOIN missing ", " missing)
   message(STATUS "Web edition tests skipped, missing: ${missing}")
@@ -77,3 +92,13 @@ add_test(NAME web_edition
 # of the sanitizer run with the e2e tests.
 set_tests_properties(web_edition PROPERTIES LABELS "web;e2e" TIMEOUT 900 RUN_SERIAL TRUE
   ENVIRONMENT "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
+
+if(NOT firefox_missing)
+  add_test(NAME web_firefox
+    COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/firefox_test.js
+            --page ${APPGEN_WEB_TREE}/appgen.html
+            --fixtures $<TARGET_FILE:appgen_web_fixtures>
+            --work ${CMAKE_BINARY_DIR}/web-test-firefox)
+  set_tests_properties(web_firefox PROPERTIES LABELS "web;e2e" TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
+endif()

@@ -1,0 +1,50 @@
+// Browser tests of the web edition in Debian's firefox-esr, headless, driven
+// over WebDriver BiDi: the scenarios of web_test.js that tell most about a
+// browser of its own. At the menu the canvas is read cell by cell against the
+// terminal's picture and every key of the key table gives its PC key; then
+// the musician's whole application by keyboard, its download byte for byte;
+// the other role reloaded in a field and after a saved form, the run going on
+// each time where it was. No Firefox process outlives the test.
+//
+// usage: node firefox_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
+//        [--only TEXT (the scenarios whose names have it)]
+'use strict';
+const assert = require('assert');
+const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
+const { launchFirefox } = require('./firefox.js');
+const { fx, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun } = require('./web_test.js');
+
+const role = (name) => fx.roles.find((r) => r.name === name);
+const begin = (page) => start(page).then(() => waitForMenu(page));
+
+const Scenarios = [
+  ['the menu: the canvas as on the terminal, the key table; musician by keyboard', async (page) => {
+    await begin(page);
+    const problems = compareMenuWithTerminal(await canvasPixels(page), fx);
+    assert.deepStrictEqual(problems.slice(0, 20), [], `${problems.length} cells differ from the terminal's`);
+    await expectKeyTable(page);
+    await keyboardRun(page, role('musician'));
+  }],
+  ['other by keyboard, reloaded in a field and after a saved form',
+   (page) => begin(page).then(() => reloadRun(page, role('other')))],
+];
+
+async function main() {
+  const firefox = await launchFirefox(process.env.APPGEN_FIREFOX || '/usr/bin/firefox-esr');
+  const results = [];
+  try {
+    console.log(`in ${firefox.version}`);
+    // One page at a time: a tab in the background has its timers slowed.
+    for (const [name, body] of Scenarios) results.push(await scenario(firefox, name, body));
+  } finally {
+    await firefox.close();
+  }
+  const passed = results.filter(Boolean).length;
+  console.log(`${passed} passed, ${results.length - passed} failed`);
+  process.exit(passed === results.length ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log(e.stack || String(e));
+  process.exit(1);
+});
