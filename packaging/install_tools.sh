@@ -43,16 +43,18 @@ fuzz_compiler() {
 }
 web_modules_current() {
   [ -f tests/web/node_modules/playwright-core/package.json ] &&
+    [ -f tests/web/node_modules/puppeteer-core/package.json ] &&
     [ tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]
 }
 
 if [ "${1:-}" = --state ]; then
-  for tool in cmake ninja g++ tmux groff emcmake node chromium; do
+  for tool in cmake ninja g++ tmux groff emcmake node chromium firefox-esr; do
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
   for f in /usr/include/png.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
-    /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json; do
+    /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json \
+    tests/web/node_modules/puppeteer-core/package.json; do
     [ -e "$f" ] && echo "file $f"
   done
   exit 0
@@ -85,6 +87,8 @@ for set in "$@"; do
       want tmux has tmux
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
+      # The browser tests' run in Firefox.
+      want firefox-esr has firefox-esr
       ;;&
     test | web)
       want emscripten has emcmake
@@ -112,7 +116,7 @@ done
 read -ra need <<<"${need[*]:-}"
 
 if [ ${#need[@]} -gt 0 ]; then
-  # Without recommends: emscripten's and chromium's bring services and desktop parts.
+  # Without recommends: emscripten's and the browsers' bring services and desktop parts.
   command="apt-get install -y --no-install-recommends ${need[*]}"
   if [ "${APPGEN_INSTALL:-yes}" = no ]; then
     echo "appgen: not installing (APPGEN_INSTALL=no): ${need[*]}; what needs them is skipped" >&2
