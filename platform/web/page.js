@@ -2,8 +2,8 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: keys.js, pointer.js, storage.js,
-// tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js, touch.js and
-// live.js; this one comes last.
+// tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js, open_file.js,
+// touch.js and live.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -166,6 +166,7 @@ var appgenPage = appgenPage || {};
     page.keys.setUp(screen);
     page.pointer.setUp(screen);
     page.touch.setUp(screen);
+    page.openFile.setUp();
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
     document.getElementById('start-afresh').addEventListener('click', startNew);

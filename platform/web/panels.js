@@ -67,23 +67,29 @@ var appgenPage = appgenPage || {};
     return rows;
   }
 
-  function showFile(bytes) {
-    const view = document.getElementById('file-view');
-    const rows = bytes ? ansiCells(bytes) : [];
-    view.hidden = rows.length === 0;
-    document.getElementById('file-box').hidden = rows.length === 0;
-    if (!rows.length) return;
+  // Bytes laid out and drawn into Canvas as the VGA shows them; the rows drawn.
+  function drawFile(canvas, bytes) {
+    const rows = ansiCells(bytes);
+    if (!rows.length) return 0;
     const cells = _malloc(rows.length * 160);
     const pixels = _malloc(rows.length * 16 * Width * 4);
     rows.forEach((r, k) => HEAPU8.set(r, cells + k * 160));
     _appgen_web_draw_cells(cells, rows.length, pixels);
-    view.width = Width;
-    view.height = rows.length * 16;
-    const picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + Width * view.height * 4)),
-                                  Width, view.height);
-    view.getContext('2d').putImageData(picture, 0, 0);
+    canvas.width = Width;
+    canvas.height = rows.length * 16;
+    const picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + Width * canvas.height * 4)),
+                                  Width, canvas.height);
+    canvas.getContext('2d').putImageData(picture, 0, 0);
     _free(cells);
     _free(pixels);
+    return rows.length;
+  }
+
+  function showFile(bytes) {
+    const view = document.getElementById('file-view');
+    const shown = bytes !== null && drawFile(view, bytes) > 0;
+    view.hidden = !shown;
+    document.getElementById('file-box').hidden = !shown;
   }
 
   // Focus moves to the page only when it has it already: in a frame of
@@ -93,6 +99,7 @@ var appgenPage = appgenPage || {};
   }
 
   page.panels = {
+    drawFile: drawFile,
     showStartCard() {
       document.body.dataset.state = 'start';
       focusIfOurs(document.getElementById('start'));

@@ -13,7 +13,8 @@
 // notice with the earlier application and a fresh start, and Esc in the
 // intro said on the ending panel (restore_test.js); the run passed between
 // tabs, one driving it at a time, and storage that is full or refused said
-// at once (tabs_test.js).
+// at once (tabs_test.js); received files opened from the picker and by drop,
+// shown and read, altered ones refused (open_test.js).
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
@@ -30,6 +31,7 @@ const { hostedRun } = require('./hosting.js');
 const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 const { restoreScenarios } = require('./restore_test.js');
+const { openScenarios } = require('./open_test.js');
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 
 const args = {};
@@ -584,6 +586,7 @@ async function main() {
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
     ...restoring.map(([name, body]) => scenario(browser, name, (page) => body(page, browser))),
+    ...openScenarios({ ...helpers, role }).map(([name, body]) => scenario(browser, name, body)),
     scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
       (page) => twoTabsRun(page, tabHelpers)),
     scenario(browser, 'two tabs: Start again in one while another shows the ending panel',

@@ -2,8 +2,10 @@
 // native build: the expected application file of each role's answers (the
 // headless tests' file builder), the answers themselves for the browser to
 // type, the menu as the terminal host shows it (glyph and colours of every
-// cell), the moment the menu takes input, and the VGA font with the code
-// page's characters so the test can read glyphs off the canvas.
+// cell), the moment the menu takes input, the VGA font with the code page's
+// characters so the test can read glyphs off the canvas, and each expected
+// file's picture as appgen --show --png draws it (RGBA, 720 pixels wide) and
+// its answers as appgen --answers reads them.
 //
 // usage: appgen_web_fixtures OUTPUT_DIRECTORY
 #include <sys/stat.h>
@@ -17,11 +19,15 @@
 #include <vector>
 
 #include "forms/answers.h"
-#include "platform/headless_host.h"
-#include "platform/runtime.h"
+#include "forms/application_reader.h"
 #include "platform/cp437.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+#include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/show_file.h"
 #include "platform/web/vga_font.h"
+#include "platform/web/vga_picture.h"
 #include "shell/appgen.h"
 #include "support/expected_file.h"
 #include "terminal/vt_model.h"
@@ -127,6 +133,20 @@ std::string Expected_Application(const Role_Answers& r) {
   return Personal_Section(first) + Role_Section(r.role, rest) + Essay_Section(rest);
 }
 
+// File played as --show plays it, drawn in the power-on colours as the page
+// draws files; its rows.
+int Write_Picture(const std::string& file, const std::string& path) {
+  int rows = 0;
+  std::vector<std::uint8_t> cells = Played_Cells(file, rows);
+  std::vector<Rgba> pixels(static_cast<std::size_t>(rows) * Vga_Picture::Cell_Height *
+                           Vga_Picture::Width);
+  Draw_Cells(cells.data(), rows, Frame_Colours(Power_On_Frame()), false, true, pixels.data());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pixels.data()),
+             static_cast<std::streamsize>(pixels.size() * sizeof(Rgba)));
+  return rows;
+}
+
 std::string Json_String(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -222,12 +242,22 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < Roles.size(); ++i) {
     const Role_Answers& r = Roles[i];
     std::string file_name = std::string(r.name) + ".app";
-    std::ofstream(dir + "/" + file_name, std::ios::binary) << Expected_Application(r);
+    const std::string file = Expected_Application(r);
+    std::ofstream(dir + "/" + file_name, std::ios::binary) << file;
+    const std::string picture_name = std::string(r.name) + ".rgba";
+    const int picture_rows = Write_Picture(file, dir + "/" + picture_name);
     json += std::string(i ? ",\n" : "\n") + "{\"name\": " + Json_String(r.name) +
             ", \"menu_row\": " + std::to_string(r.menu_row) +
             ", \"personal\": " + Json_Strings(r.personal) +
             ", \"role_form\": " + Json_Strings(r.role_form) +
-            ", \"essay\": " + Json_Strings(r.essay) + ", \"file\": " + Json_String(file_name) + "}";
+            ", \"essay\": " + Json_Strings(r.essay) + ", \"file\": " + Json_String(file_name) +
+            ", \"picture\": " + Json_String(picture_name) +
+            ", \"picture_rows\": " + std::to_string(picture_rows) + ", \"read\": [";
+    const Application_Reading reading = Read_Application(file);
+    for (const Labelled_Answer& answer : reading.answers)
+      json += std::string(&answer == reading.answers.data() ? "" : ",") + "[" +
+              Json_String(answer.label) + "," + Json_String(answer.text) + "]";
+    json += "]}";
   }
   json += "]\n}\n";
   std::ofstream out(dir + "/fixtures.json", std::ios::binary);
