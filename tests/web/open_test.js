@@ -114,10 +114,8 @@ function openScenarios(h) {
         await chooser.setFiles(path.join(h.work, role(name).file));
         await expectApplication(page, role(name), h);
         if (name === 'musician' && h.screenshots) {
-          for (const [width, height, picture] of [[1280, 800, 'web-open.png'], [390, 844, 'web-open-phone.png']]) {
-            await page.setViewportSize({ width, height });
-            await page.screenshot({ path: path.join(h.screenshots, picture) });
-          }
+          await page.setViewportSize({ width: 1280, height: 800 });
+          await page.screenshot({ path: path.join(h.screenshots, 'web-open.png') });
           await page.setViewportSize({ width: 1000, height: 720 });
         }
       }
