@@ -84,7 +84,8 @@ var appgenPage = appgenPage || {};
     document.getElementById('open-picture-box').scrollTop = 0;
     list.scrollTop = 0;
     title.focus();
-    page.live.announce(what.textContent);
+    // The title is heard with the focus; a refusal's reason after it.
+    if (!verdict.accepted) page.live.announce(what.textContent);
   }
 
   // Back to the card or the panel the visitor was on.
