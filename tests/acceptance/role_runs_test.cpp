@@ -88,6 +88,35 @@ std::vector<std::string> Shown_On_A_Terminal(const std::string& file) {
   return lines;
 }
 
+// What appgen --answers --json says of the file the run wrote.
+nlohmann::ordered_json Answers_Json(const Appgen_Terminal& t) {
+  std::string json = Command_Output(std::string(std::getenv("APPGEN_BINARY")) +
+                                    " --answers --json '" + t.Work_File("xx-halv.app") + "'");
+  return nlohmann::ordered_json::parse(json, nullptr, false);
+}
+
+// appgen --answers reads every answer back from the file the run wrote, in
+// the forms' order: the personal info's fields, the role form's, the essay's
+// lines, each list here filled up with empty answers to its form's size.
+void Expect_Answers_Read_Back(const Appgen_Terminal& t, const std::string& role,
+                              std::vector<std::string> personal, std::vector<std::string> role_form,
+                              std::vector<std::string> essay) {
+  constexpr std::size_t Personal_Fields = 12, Essay_Lines = 6;
+  nlohmann::ordered_json read = Answers_Json(t);
+  ASSERT_TRUE(read.is_object()) << "appgen --answers --json gave no record";
+  EXPECT_EQ(read["role"], role);
+  std::vector<std::string> answers;
+  for (const auto& [label, answer] : read["answers"].items()) answers.push_back(answer);
+  ASSERT_GE(answers.size(), Personal_Fields + Essay_Lines);
+  personal.resize(Personal_Fields);
+  role_form.resize(answers.size() - Personal_Fields - Essay_Lines);
+  essay.resize(Essay_Lines);
+  std::vector<std::string> typed = personal;
+  typed.insert(typed.end(), role_form.begin(), role_form.end());
+  typed.insert(typed.end(), essay.begin(), essay.end());
+  EXPECT_EQ(answers, typed);
+}
+
 class RoleRun : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_APPGEN_TERMINAL(); }
@@ -221,20 +250,8 @@ TEST_F(RoleRun, MusicianByKeyboard) {
   EXPECT_EQ(at(25, 1, 80), "▓ " + e[0] + "▓ ") << "a full line leaves the border";
   EXPECT_EQ(at(26, 1, 14), "█ second line ");
 
-  // appgen --answers reads every answer back from the file the run wrote.
-  std::string json = Command_Output(std::string(std::getenv("APPGEN_BINARY")) +
-                                    " --answers --json '" + t.Work_File("xx-halv.app") + "'");
-  nlohmann::ordered_json read = nlohmann::ordered_json::parse(json);
-  EXPECT_EQ(read["role"], "musician");
-  std::vector<std::string> all = p;
-  all.insert(all.end(), m.begin(), m.end());
-  e.resize(6);
-  all.insert(all.end(), e.begin(), e.end());
-  std::vector<std::string> answers;
-  for (const auto& [label, answer] : read["answers"].items()) answers.push_back(answer);
-  EXPECT_EQ(answers, all);
-  EXPECT_EQ(read["answers"]["Handle"], "Kestrel");
-  EXPECT_EQ(read["answers"]["How often do you write music?"], m[3]);
+  Expect_Answers_Read_Back(t, "musician", p, m, e);
+  EXPECT_EQ(Answers_Json(t)["answers"]["How often do you write music?"], m[3]);
 }
 
 // A key typed during the intro waits for the menu; the artist form is driven
@@ -307,6 +324,7 @@ TEST_F(RoleRun, ArtistWithTheMouse) {
   ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
   // The right button, like Esc, leaves the line being edited unsaved.
   Expect_File(t, Expected_Application(Role::Artist, p, a, {"mouse"}));
+  Expect_Answers_Read_Back(t, "artist", p, a, {"mouse"});
 }
 
 // Answers pasted with the terminal's bracketed paste: a line break in the
@@ -362,6 +380,7 @@ TEST_F(RoleRun, CoderWithPastedAnswers) {
   ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
   ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
   Expect_File(t, Expected_Application(Role::Coder, p, c, e));
+  Expect_Answers_Read_Back(t, "coder", p, c, e);
 }
 
 // Down past the last item; the erase-all question answered yes; Alt-D;
@@ -431,6 +450,7 @@ TEST_F(RoleRun, OtherWithEraseAllAndEsc) {
   ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
   ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
   Expect_File(t, Expected_Application(Role::Other, p, o, e));
+  Expect_Answers_Read_Back(t, "other", p, o, e);
 }
 
 // A default terminal window of 80×24: the picture's rows 2 to 25, through a
