@@ -43,6 +43,10 @@ void Check_Event(const Input_Event& e) {
     case Kind::Mouse:
       Check(e.button >= 0 && e.button <= 4, "mouse button out of range");
       break;
+    case Kind::Text:
+      Check(!e.text.empty() && e.text.size() <= 3, "plain letters of a bad length");
+      for (char c : e.text) Check(c >= 0x20 && c < 0x7F, "plain letters that are not printable");
+      break;
     case Kind::Refused:
     case Kind::Interrupt:
     case Kind::Suspend:

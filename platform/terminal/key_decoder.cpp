@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/plain_letters.h"
+
 namespace appgen {
 
 namespace {
@@ -66,8 +68,9 @@ Extended_Key Function_Key(int n) {
   return static_cast<Extended_Key>(static_cast<int>(Extended_Key::F1) + n - 1);
 }
 
-// A non-ASCII character typed: its whole UTF-8 sequence is refused. A byte
-// that starts no valid sequence is refused alone.
+// A non-ASCII character typed, as UTF-8: typed as its plain letters (one
+// or more keys), left out when it only marks the letter before it, refused
+// when it has none. A byte that starts no valid sequence is refused alone.
 Decode_Result Utf8_Character(std::string_view bytes, std::size_t start, bool at_end) {
   auto lead = static_cast<std::uint8_t>(bytes[start]);
   std::size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
@@ -79,7 +82,14 @@ Decode_Result Utf8_Character(std::string_view bytes, std::size_t start, bool at_
          (static_cast<std::uint8_t>(bytes[start + have]) & 0xC0) == 0x80)
     ++have;
   if (have < need && start + have == bytes.size() && !at_end) return Need_More();
-  return Of_Kind(start + have, Kind::Refused);
+  std::optional<std::string_view> plain;
+  if (auto code = Utf8_Code_Point(bytes.substr(start, have))) plain = Plain_Letters(*code);
+  if (!plain) return Of_Kind(start + have, Kind::Refused);
+  if (plain->empty()) return Dropped(start + have);
+  Input_Event e;
+  e.kind = Kind::Text;
+  e.text = *plain;
+  return Event(start + have, e);
 }
 
 // The numeric parameters of a CSI or SS3 body ("1;5" → {1, 5}); empty ones are 0.
@@ -397,8 +407,11 @@ Decode_Result Decode_Escape_Body(std::string_view bytes, Terminal_Family family,
   if (b == 0x03) return Of_Kind(2, Kind::Interrupt);  // Ctrl-C, whatever came before
   if (b < 0x20) return Dropped(2);                    // Ctrl-Alt with a letter: no PC key
   if (b >= 0x80) {
+    // Alt with a letter with marks: Alt with its plain letter, if one.
     Decode_Result r = Utf8_Character(bytes, 1, at_end);
-    return r;
+    if (r.status != Status::Event || r.event.kind != Kind::Text) return r;
+    if (r.event.text.size() != 1) return Of_Kind(r.length, Kind::Refused);
+    return Scan(r.length, Alt_Scan(static_cast<std::uint8_t>(r.event.text[0])));
   }
   if (b == ' ') return Character(2, ' ');
   return Scan(2, Alt_Scan(b));
@@ -555,6 +568,15 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
         break;
       case Kind::Paste_End:
         in_paste_ = false;
+        break;
+      case Kind::Text:
+        // A letter with marks: a key for each of its plain letters.
+        for (char c : r.event.text) {
+          Input_Event key;
+          key.ch = static_cast<std::uint8_t>(c);
+          if (pasted) key.paste = pastes_;
+          out.push_back(key);
+        }
         break;
       case Kind::Refused:
       case Kind::Interrupt:

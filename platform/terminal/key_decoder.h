@@ -22,13 +22,15 @@
 // Esc keys, unless a key sequence follows (then Alt with that key).
 //
 // Input_Decoder adds the state around it: bytes split across reads, the Esc
-// timer, and bracketed paste (pasted text becomes typed characters, line
-// breaks Enter, tabs spaces, other controls nothing, but Ctrl-C still ends
-// the program; each event tells which paste it came from). A
-// paste stays text until its end marker, however long; one whose end marker
-// never comes ends by itself after Paste_Gap without bytes. Only what cannot
-// be decoded yet (part of a sequence, at most Sequence_Limit bytes) is kept:
-// the paste itself goes out as it comes.
+// timer, letters with marks as their plain letters (platform/plain_letters.h:
+// é is e, ß is two keys, a combining accent is left out), and bracketed paste
+// (pasted text becomes typed characters, line breaks Enter, tabs spaces,
+// other controls nothing, but Ctrl-C still ends the program; each event
+// tells which paste it came from). A paste stays text until its end marker,
+// however long; one whose end marker never comes ends by itself after
+// Paste_Gap without bytes. Only what cannot be decoded yet (part of a
+// sequence, at most Sequence_Limit bytes) is kept: the paste itself goes out
+// as it comes.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +92,8 @@ struct Input_Event {
   enum class Kind : std::uint8_t {
     Key,          // ch, or ch 0 and scan
     Mouse,        // a mouse report
+    Text,         // plain letters typed for a letter with marks (Input_Decoder
+                  // makes a Key of each)
     Refused,      // a character the PC keyboard cannot type (ring the bell)
     Interrupt,    // Ctrl-C
     Suspend,      // Ctrl-Z
@@ -99,6 +103,7 @@ struct Input_Event {
   Kind kind = Kind::Key;
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
+  std::string_view text;                       // Text: printable ASCII, 1 to 3 characters
   Extended_Key extended = Extended_Key::None;  // what an extended key was, and with
   unsigned mods = 0;                           // which modifiers
   // Mouse: cell (1-based), button 0 left, 1 middle, 2 right, 3 none (a legacy

@@ -327,6 +327,35 @@ TEST_F(RoleRun, ArtistWithTheMouse) {
   Expect_Answers_Read_Back(t, "artist", p, a, {"mouse"});
 }
 
+// A name with marks typed and pasted in a UTF-8 terminal: the fields and the
+// file hold its plain letters (é is e, curly quotes and the dash plain ones,
+// a combining accent left out); a character with none changes nothing.
+TEST_F(RoleRun, ArtistNamedWithMarks) {
+  Appgen_Terminal t;
+  ASSERT_TRUE(Reaches_Menu(t, 19));
+  t.Key("Down");
+  ASSERT_TRUE(Reaches_Menu(t, 20));
+  t.Key("Enter");
+
+  std::vector<std::string> p = {"Jose Zoe", "Muller \"Strom\" - cafe"};
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {}, 1));
+  t.Type("José Zoë€");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, {p[0]}, 1));
+  t.Key("Tab");
+  t.Paste("Müller “Ström” – cafe\u0301");
+  ASSERT_TRUE(Form_Shows(t, Stage::Personal, p, 2));
+  t.Key("F10");
+
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, {}, 1));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Essay_Instructions(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Essay_Ready(t));
+  t.Key("F10");
+  ASSERT_NO_FATAL_FAILURE(Pass_Info(t));
+  ASSERT_NO_FATAL_FAILURE(Expect_Closing(t));
+  Expect_File(t, Expected_Application(Role::Artist, p, std::vector<std::string>(4), {}));
+}
+
 // Answers pasted with the terminal's bracketed paste: a line break in the
 // paste moves on as Enter does, a tab is a space; no other key comes of a
 // paste.

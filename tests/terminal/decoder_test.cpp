@@ -258,10 +258,17 @@ TEST(KeyDecoder, UnknownMalformedAndAbortedSequencesLeakNothing) {
   Check_Family(Terminal_Family::Xterm, cases);
 }
 
-TEST(KeyDecoder, NonAsciiCharactersAreRefused) {
+// UTF-8 letters with marks are typed as their plain letters, one key each;
+// a combining accent is left out; what has no plain form rings the bell.
+TEST(KeyDecoder, LettersWithMarksAreTypedAsPlainLetters) {
   const std::vector<Case> cases = {
-      {"\xc3\xa9", "bell"},
-      {"\xe2\x82\xac", "bell"},
+      {"Jos\xc3\xa9 Zo\xc3\xab", "c74 c111 c115 c101 c32 c90 c111 c101"},
+      {"\xc3\x9f", "c115 c115"},                      // ß
+      {"\xe2\x80\xa6", "c46 c46 c46"},                // …
+      {"\xe2\x80\x9cx\xe2\x80\x9d", "c34 c120 c34"},  // “x”
+      {"e\xcc\x81t", "c101 c116"},                    // e and a combining acute
+      {"\xe1\xbb\x85", "c101"},                       // ễ
+      {"\xe2\x82\xac", "bell"},                       // €
       {"\xf0\x9f\x98\x80x", "bell c120"},
       {"\xff"
        "a",
@@ -269,7 +276,11 @@ TEST(KeyDecoder, NonAsciiCharactersAreRefused) {
       {"\xc3"
        "a",
        "bell c97"},
-      {"\x1b\xc3\xa9", "bell"},
+      {"\xe0\x80\xaf", "bell"},  // an overlong '/'
+      {"\xed\xa0\x80", "bell"},  // a surrogate
+      // Alt with a letter with marks is Alt with its letter.
+      {"\x1b\xc3\xa9", "s18"},
+      {"\x1b\xc3\x9f", "bell"},
   };
   Check_Family(Terminal_Family::Xterm, cases);
 }
@@ -279,14 +290,17 @@ TEST(KeyDecoder, BracketedPasteArrivesAsTypedCharacters) {
       {"\x1b[200~ab\r\ncd\ne\rf\x1b[201~x",
        "c97@1 c98@1 c13@1 c99@1 c100@1 c13@1 c101@1 c13@1 c102@1 c120"},
       // Inside a paste no key sequence or Esc acts; a tab is a space.
-      {"\x1b[200~\x1b[A\x1b\x1a\t\x01\xc3\xa9z\x1b[201~", "c32@1 bell@1 c122@1"},
+      {"\x1b[200~\x1b[A\x1b\x1a\t\x01\xe2\x82\xacz\x1b[201~", "c32@1 bell@1 c122@1"},
+      // A letter with marks pasted is its plain letters, from the paste.
+      {"\x1b[200~M\xc3\xbcller \xc3\x9f\x1b[201~",
+       "c77@1 c117@1 c108@1 c108@1 c101@1 c114@1 c32@1 c115@1 c115@1"},
       // Ctrl-C does, whatever came before it.
       {"\x1b[200~ab\x03"
        "c\x1b[201~",
        "c97@1 c98@1 int c99@1"},
       {"\x1b[200~a\x1b\x03", "c97@1 int"},
       // Each paste has its number; a start marker inside one is no new paste.
-      {"\x1b[200~a\x1b[200~b\x1b[201~\tc\x1b[200~\t\x1b[201~\xc3\xa9",
+      {"\x1b[200~a\x1b[200~b\x1b[201~\tc\x1b[200~\t\x1b[201~\xe2\x82\xac",
        "c97@1 c98@1 c9 c99 c32@2 bell"},
       {"\x1b\x03", "int"},
   };

@@ -99,10 +99,10 @@ TEST(TerminalHost, ShowsThePictureAndDeliversKeys) {
   ASSERT_TRUE(run.Logged(expected.size()));
   EXPECT_EQ(run.Log(), expected);
 
-  // Esc alone; a non-ASCII character (refused, nothing arrives); a paste.
+  // Esc alone; a character with no plain letters (refused, nothing arrives); a paste.
   run.tmux.Keys("Escape");
   ASSERT_TRUE(run.Logged(expected.size() + 1));
-  run.tmux.Literal("é");
+  run.tmux.Literal("€");
   run.tmux.Literal("\x1b[200~yo\r\n\x1b[201~");
   ASSERT_TRUE(run.Logged(expected.size() + 4));
   std::vector<std::string> log = run.Log();
