@@ -14,6 +14,7 @@ var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
   const Beep_Ms = 150;  // the length of the program's beep for a refused key
+  const Refusal_Hz = 750;  // and its pitch
 
   // The keys in the keyboard buffer, oldest first: runs of keys from one
   // paste (or typed), as [paste, count].
@@ -70,6 +71,20 @@ var appgenPage = appgenPage || {};
       if (hz) endHeld();
       else if (held !== null) return;
       page.speaker.tone(hz);
+    },
+    // A character the page refused itself (it has no plain form): the beep
+    // of a refused key, once for a whole paste (0: typed).
+    refused(paste) {
+      if (paste) {
+        if (paste === rungPaste) return;
+        rungPaste = paste;
+      }
+      endHeld();
+      page.speaker.tone(Refusal_Hz);
+      held = setTimeout(() => {
+        held = null;
+        page.speaker.tone(0);
+      }, Beep_Ms);
     },
     // A new run: its keyboard buffer is empty, and nothing sounds.
     reset() {

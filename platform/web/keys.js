@@ -106,14 +106,28 @@ var appgenPage = appgenPage || {};
     }
     if (!forProgram(e.target)) return;  // the page's own controls
     const key = pcKey(e);
-    if (!key) return;
+    const typed = key ? [key] : lettersOf(e);
+    if (!typed) return;
     e.preventDefault();
     e.stopPropagation();
-    page.input.post(0, key[0], key[1]);
+    for (const k of typed) page.input.post(0, k[0], k[1]);
+  }
+
+  // A character beyond ASCII typed (a letter with marks, a curly quote):
+  // the keys of its plain letters, or none, refused with a beep and a note,
+  // when it has none. Null for what is no character typed.
+  function lettersOf(e) {
+    if ((e.ctrlKey || e.altKey) && e.ctrlKey !== e.altKey) return null;  // AltGr is both
+    if (e.metaKey || Array.from(e.key).length !== 1 || e.key.codePointAt(0) < 128) return null;
+    const refused = [];
+    const keys = page.letters.keysOf(e.key, refused);
+    if (refused.length) page.letters.refuse(refused, 0);
+    return keys;
   }
 
   // Pasted text is typed as keys: line breaks are Enter, tabs spaces, other
-  // controls and characters the PC keyboard cannot type are left out.
+  // controls left out, letters with marks their plain letters; characters
+  // with no plain form are left out, with one beep and a note for the paste.
   // However long, it waits in the page's queue for room in the keyboard buffer.
   // Its keys are marked as one paste's: the beeps they cause sound as one.
   function onPaste(e) {
@@ -121,13 +135,9 @@ var appgenPage = appgenPage || {};
     const text = (e.clipboardData || window.clipboardData).getData('text');
     e.preventDefault();
     const paste = page.input.newPaste();
-    let afterCr = false;
-    for (const ch of text) {
-      const c = ch.codePointAt(0);
-      if (c === 13 || (c === 10 && !afterCr)) page.input.post(0, 13, 0, paste);
-      else if (c === 9 || (c >= 32 && c < 127)) page.input.post(0, c === 9 ? 32 : c, 0, paste);
-      afterCr = c === 13;
-    }
+    const refused = [];
+    for (const key of page.letters.keysOf(text, refused)) page.input.post(0, key[0], key[1], paste);
+    if (refused.length) page.letters.refuse(refused, paste);
   }
 
   page.keys = {

@@ -1,9 +1,9 @@
 // The page around the web edition: when the program runs (the start card's
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
-// concerns each have a file of their own: keys.js, pointer.js, storage.js,
-// tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js, open_file.js,
-// touch.js and live.js; this one comes last.
+// concerns each have a file of their own: letters.js, keys.js, pointer.js,
+// storage.js, tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js,
+// open_file.js, touch.js, intro.js and live.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -20,6 +20,8 @@ var appgenPage = appgenPage || {};
     document.body.dataset.state = 'running';
     page.input.clear();
     page.beeps.reset();
+    page.letters.reset();
+    page.intro.start();
     timing.start = performance.now();
     timing.firstInputWait = null;
     const go = startResolve;
@@ -39,6 +41,7 @@ var appgenPage = appgenPage || {};
     page.speaker.unlock();
     page.journal.begin();
     run();
+    page.intro.live();
     page.touch.focus();
   }
 
@@ -91,7 +94,10 @@ var appgenPage = appgenPage || {};
     }
   }
 
-  page.replayEnded = () => { timing.resumed = performance.now(); };
+  page.replayEnded = () => {
+    timing.resumed = performance.now();
+    page.intro.live();
+  };
 
   Module.appgen = {
     waitStart: () => new Promise((resolve) => {
@@ -107,6 +113,8 @@ var appgenPage = appgenPage || {};
       const ending = { exitCode: exitCode, errorLine: errorLine, errorReason: errorReason,
                        fileUntouched: fileUntouched };
       page.tabs.letGo();
+      page.letters.reset();
+      page.intro.over();
       // Behind the notice (another tab has the run) the notice stays.
       if (document.body.dataset.state === 'other-tab') return;
       const failure = page.journal.failure(ending);
@@ -137,6 +145,9 @@ var appgenPage = appgenPage || {};
     cursor: (column, row, first, last, rgba) => page.display.cursor(column, row, first, last, rgba),
     scheduleBlink: (ms) => page.display.scheduleBlink(ms),
     tone: (hz, waiting) => page.beeps.tone(hz, waiting),
+    sleep: (ms) => page.intro.sleep(ms),
+    reducedMotion: () => page.intro.reducedMotion(),
+    introOver: () => page.intro.over(),
     // For the tests: the timing above, whether the program waits for input
     // with none queued (ready for the next click), the key table.
     timing: timing,
@@ -163,6 +174,8 @@ var appgenPage = appgenPage || {};
     page.storage.setUp();
     page.tabs.setUp();
     page.live.setUp();
+    page.letters.setUp();
+    page.intro.setUp();
     page.keys.setUp(screen);
     page.pointer.setUp(screen);
     page.touch.setUp(screen);

@@ -28,10 +28,6 @@ var appgenPage = appgenPage || {};
     ['Del', 'Delete', 0, 83], ['F10', 'F10', 0, 68], ['Alt-D', 'Alt+D', 0, 32],
     ['Alt-E', 'Alt+E', 0, 18],
   ];
-  // Typographic characters phone keyboards put in for ASCII ones.
-  const Plain = { '\u2018': "'", '\u2019': "'", '\u201c': '"', '\u201d': '"', '\u2013': '-',
-                  '\u2014': '-', '\u00a0': ' ', '\u2026': '...' };
-
   let box = null, toggle = null, composing = false, resetLater = false;
   // The box's text as last seen, and whether it begins with the sentinel (a
   // composition may take it away until it ends).
@@ -40,20 +36,9 @@ var appgenPage = appgenPage || {};
 
   const shown = () => document.body.dataset.touch === 'on';
 
-  // The PC keys [character, scan] that text stands for: printable ASCII as
-  // typed, a line break as Enter, the rest left out (as a paste does).
-  function keysOf(text) {
-    const keys = [];
-    for (const ch of text) {
-      const plain = Plain[ch] || ch;
-      for (const p of plain) {
-        const c = p.codePointAt(0);
-        if (c === 10 || c === 13) keys.push([13, 0]);
-        else if (c >= 32 && c < 127) keys.push([c, 0]);
-      }
-    }
-    return keys;
-  }
+  // The PC keys [character, scan] that text stands for: as typed or pasted
+  // (letters.js); characters with no plain form go into Refused, if given.
+  const keysOf = (text, refused) => page.letters.keysOf(text, refused);
 
   // The box emptied: after Enter, Tab or a key of the bar the program's
   // cursor is elsewhere, and the keyboard's next word must not replace text
@@ -94,10 +79,12 @@ var appgenPage = appgenPage || {};
     // The sentinel alone deleted: a backspace on the empty box.
     const removed = sentinelGone && !gone && !came ? 1 : keysOf(gone).length;
     if (page.running()) {
-      const typed = keysOf(came);
-      const paste = removed + typed.length > 1 ? page.input.newPaste() : 0;
+      const refused = [];
+      const typed = keysOf(came, refused);
+      const paste = removed + typed.length + refused.length > 1 ? page.input.newPaste() : 0;
       for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0, paste);
       for (const key of typed) page.input.post(0, key[0], key[1], paste);
+      if (refused.length) page.letters.refuse(refused, paste);
     }
     last = now;
     if (sentinelGone) hasSentinel = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/pc.h"
 #include "platform/runtime.h"
 #include "platform/web/screen_reading.h"
 
@@ -41,6 +42,9 @@ EM_JS(void, appgen_js_cursor, (int column, int row, int first_line, int last_lin
       { Module.appgen.cursor(column, row, first_line, last_line, rgba); });
 EM_JS(void, appgen_js_schedule_blink, (double ms), { Module.appgen.scheduleBlink(ms); });
 EM_JS(void, appgen_js_tone, (unsigned hz, double waiting), { Module.appgen.tone(hz, waiting); });
+EM_ASYNC_JS(void, appgen_js_sleep, (double ms), { await Module.appgen.sleep(ms); });
+EM_JS(int, appgen_js_reduced_motion, (), { return Module.appgen.reducedMotion() ? 1 : 0; });
+EM_JS(void, appgen_js_intro_over, (), { Module.appgen.introOver(); });
 
 namespace appgen {
 
@@ -73,6 +77,19 @@ std::string Screen_Text(const Frame& frame) {
   return text;
 }
 
+// A fade is under way while the colours are neither all black nor the
+// palette the program started with (which its fades go back to).
+bool Mid_Fade(const Frame& frame) {
+  static const Frame rest = Power_On_Frame();
+  bool black = true, at_rest = true;
+  for (int colour = 0; colour < 16; ++colour) {
+    auto rgb = frame.Colour_Rgb(colour);
+    black = black && rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    at_rest = at_rest && rgb == rest.Colour_Rgb(colour);
+  }
+  return !black && !at_rest;
+}
+
 Row_Span Both(Row_Span a, Row_Span b) {
   if (a.Empty()) return b;
   if (b.Empty()) return a;
@@ -89,6 +106,9 @@ Web_Host::Web_Host() : pixels_(Vga_Picture::Width * Vga_Picture::Height) {
   current_host = this;
   real_origin_ms_ = Real_Ms();
   last_replay_yield_ms_ = real_origin_ms_;
+  // Motion reduced: no intro, and each fade shown only at its end.
+  flat_fades_ = appgen_js_reduced_motion() != 0;
+  skipping_intro_ = flat_fades_;
 }
 
 Web_Host::~Web_Host() {
@@ -104,19 +124,47 @@ bool Web_Host::Replaying(bool waiting) {
   // unseen, and the page says that it could not be restored.
   if (answer == Replay_Failed) throw Program_Halted{0};
   if (answer == Replay_Goes_On) {
-    if (Real_Ms() - last_replay_yield_ms_ >= Replay_Slice_Ms) {
-      emscripten_sleep(0);
-      last_replay_yield_ms_ = Real_Ms();
-    }
+    Yield_Now_And_Then();
     return true;
   }
-  // Live from here: the real clock takes up where the journal's ends, and
-  // the page shows and sounds what the replay left.
+  // Live from here, unless the program is to run on ahead (the intro passed).
   replaying_ = false;
+  ahead_ = true;
+  Ahead();
+  return false;
+}
+
+void Web_Host::Yield_Now_And_Then() {
+  if (Real_Ms() - last_replay_yield_ms_ >= Replay_Slice_Ms) {
+    emscripten_sleep(0);
+    last_replay_yield_ms_ = Real_Ms();
+  }
+}
+
+// The real clock takes up where the program's is, and the page shows and
+// sounds what the replay or the run ahead left.
+void Web_Host::Go_Live() {
   real_origin_ms_ = Real_Ms() - static_cast<double>(clock_) / 1e6;
   if (have_frame_) Draw({}, true);
   if (tone_hz_) appgen_js_tone(tone_hz_, Keys_Waiting());
+}
+
+bool Web_Host::Ahead() {
+  bool ahead = skipping_intro_ || (flat_fades_ && have_frame_ && Mid_Fade(frame_));
+  if (ahead) {
+    if (ahead_) Yield_Now_And_Then();
+    ahead_ = true;
+    return true;
+  }
+  if (ahead_) {
+    ahead_ = false;
+    Go_Live();
+  }
   return false;
+}
+
+void Web_Host::Skip_Intro() {
+  if (!input_waited_) skipping_intro_ = true;
 }
 
 Nanoseconds Web_Host::Display_Now() const {
@@ -160,25 +208,33 @@ void Web_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
   ++calls_;
   sink_ = &sink;
   clock_ = std::max(clock_, time);
-  if (!Replaying()) {
+  if (!Replaying() && !Ahead()) {
     double wait = real_origin_ms_ + static_cast<double>(clock_) / 1e6 - Real_Ms();
     // Shorter waits do not yield: the browser's timers are not that fine,
     // and the next longer wait makes up for them.
     if (wait >= 1) {
       Before_Yield();
-      emscripten_sleep(static_cast<unsigned>(wait));
+      appgen_js_sleep(wait);
     } else if (wait < -Lag_Limit_Ms) {
       real_origin_ms_ -= wait;
     }
   }
-  Deliver(sink);
+  // Keys typed while the intro is passed wait for the menu.
+  if (replaying_ || !skipping_intro_) Deliver(sink);
 }
 
 bool Web_Host::Wait_For_Input(Input_Sink& sink) {
   ++calls_;
   sink_ = &sink;
+  if (!input_waited_) {
+    // The first wait for a key is the menu's: the intro is over.
+    input_waited_ = true;
+    skipping_intro_ = false;
+    appgen_js_intro_over();
+  }
   while (!Deliver(sink)) {
     if (Replaying(true)) continue;
+    Ahead();
     Tell_Settled();
     Before_Yield();
     appgen_js_wait_event();
@@ -192,13 +248,13 @@ void Web_Host::Present(const Frame& frame) {
   have_frame_ = true;
   // The text only when the characters changed (a fade changes the colours
   // alone: no string made 70 times a second for the page to throw away).
-  if (!replaying_)
+  if (!replaying_ && !Ahead())
     Draw(drawn_once_ ? Changed_Rows(drawn_, frame_) : Row_Span{},
          !drawn_once_ || drawn_.cells != frame_.cells);
 }
 
 void Web_Host::Tick() {
-  if (!have_frame_ || replaying_) return;
+  if (!have_frame_ || replaying_ || ahead_) return;
   Draw(No_Rows, false);
 }
 
@@ -256,7 +312,7 @@ void Web_Host::Schedule_Blink() {
 // them which key the tone answers (the beeps of a paste sound as one).
 void Web_Host::Tone(unsigned hz) {
   tone_hz_ = hz;
-  if (!replaying_) appgen_js_tone(hz, Keys_Waiting());
+  if (!replaying_ && !ahead_) appgen_js_tone(hz, Keys_Waiting());
 }
 
 }  // namespace appgen

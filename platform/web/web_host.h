@@ -49,6 +49,8 @@ class Web_Host final : public Host {
   // Redraws what blinks if its phase changed; the page calls this when the
   // moment it was last given comes.
   void Tick();
+  // "Skip intro": the program runs ahead to the menu, unseen (see Ahead).
+  void Skip_Intro();
 
  private:
   bool Deliver(Input_Sink& sink);
@@ -59,6 +61,14 @@ class Web_Host final : public Host {
   // journal for this call, so the replay has come to its end. A journal that
   // cannot be replayed to its end ends the program (Program_Halted).
   bool Replaying(bool waiting = false);
+  // Whether the program runs ahead of the real clock now, as a replay does
+  // (no sleeping, drawing or sound): through the intro when it is passed,
+  // and through each fade when motion is reduced. Coming out of it, the
+  // host goes live where the program is.
+  bool Ahead();
+  void Go_Live();
+  // Lets the page have its turn now and then while the program runs unseen.
+  void Yield_Now_And_Then();
   void Before_Yield();
   // The display's time: the real clock on the program's clock's scale.
   Nanoseconds Display_Now() const;
@@ -72,6 +82,10 @@ class Web_Host final : public Host {
   double last_replay_yield_ms_ = 0;  // a replay last let the page have its turn
   double calls_ = 0;                 // host calls so far (Sleep_Until and Wait_For_Input)
   bool replaying_ = true;
+  bool ahead_ = false;           // running ahead (see Ahead)
+  bool skipping_intro_ = false;  // the intro is passed: on ahead to the menu
+  bool flat_fades_ = false;      // motion reduced: fades take no time and show their end
+  bool input_waited_ = false;    // the program has waited for a key (the menu's)
   unsigned tone_hz_ = 0;
   const Input_Sink* sink_ = nullptr;  // the keyboard the program's input goes to
 

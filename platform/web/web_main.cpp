@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
 
 #include "forms/application_file.h"
+#include "platform/plain_letters.h"
 #include "platform/runtime.h"
 #include "platform/web/vga_picture.h"
 #include "platform/web/web_host.h"
@@ -29,6 +31,23 @@ extern "C" {
 // The page's blink timer.
 EMSCRIPTEN_KEEPALIVE void appgen_web_tick() {
   if (appgen::Web_Host* host = appgen::Current_Web_Host()) host->Tick();
+}
+
+// "Skip intro" (see Web_Host::Skip_Intro).
+EMSCRIPTEN_KEEPALIVE void appgen_web_skip_intro() {
+  if (appgen::Web_Host* host = appgen::Current_Web_Host()) host->Skip_Intro();
+}
+
+// The plain letters Code is typed as, NUL-terminated, or null when it has
+// none (platform/plain_letters.h): the page's keys, paste and touch box take
+// the program's own table.
+EMSCRIPTEN_KEEPALIVE const char* appgen_web_plain_letters(unsigned code) {
+  static char text[4];
+  auto plain = appgen::Plain_Letters(static_cast<char32_t>(code));
+  if (!plain) return nullptr;
+  plain->copy(text, sizeof text - 1);
+  text[std::min(plain->size(), sizeof text - 1)] = '\0';
+  return text;
 }
 
 // Draws Rows rows of 80 (character, attribute) cells in the power-on colours

@@ -11,7 +11,9 @@
 // region read through a run; every page control reached by keyboard; stored
 // runs that cannot be restored (a table of tampered journals) said on a
 // notice with the earlier application and a fresh start, and Esc in the
-// intro said on the ending panel (restore_test.js); the run passed between
+// intro said on the ending panel (restore_test.js); a name typed and pasted
+// with letters with marks, "Skip intro" and reduced motion
+// (intro_letters_test.js); the run passed between
 // tabs, one driving it at a time, and storage that is full or refused said
 // at once (tabs_test.js); received files opened from the picker and by drop,
 // shown and read, altered ones refused (open_test.js).
@@ -32,6 +34,7 @@ const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 const { restoreScenarios } = require('./restore_test.js');
 const { openScenarios } = require('./open_test.js');
+const { marksRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 
 const args = {};
@@ -549,7 +552,15 @@ async function main() {
                     screenshots: args.screenshots };
   const restoring = restoreScenarios(helpers, fs.readFileSync(path.join(args.work, role('musician').file)));
   const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };
-  const results = [await menuScenario].concat(await Promise.all([
+  const introHelpers = { ...tabHelpers, chooseRole, finish };
+  // Timed against the real clock as well: each alone, as the menu's timing.
+  const alone = [
+    await scenario(browser, 'Skip intro by keyboard: the menu within 2 s, the keys typed in the intro, the exact file',
+      (page) => skipRun(page, introHelpers)),
+    await scenario(browser, 'reduced motion: the run starts at the menu, a change of screen without fades',
+      (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce' }),
+  ];
+  const results = [await menuScenario, ...alone].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
       async (page) => {
         await begin(page);
@@ -578,6 +589,10 @@ async function main() {
       (page) => begin(page).then(() => reloadRun(page, role('other')))),
     scenario(browser, 'clicks on the page reach nothing; a long paste loses nothing',
       (page) => begin(page).then(() => clicksAndPasteRun(page))),
+    scenario(browser, 'José Zoë typed and a name pasted with marks: plain letters in the fields and the file',
+      (page) => marksRun(page, introHelpers)),
+    scenario(browser, 'Skip intro after Esc in the intro: left at the menu',
+      (page) => skipEscRun(page, introHelpers)),
     ...[['musician', 390, 844, 'web-phone-portrait.png'], ['other', 844, 390, 'web-phone-landscape.png']].map(
       ([name, width, height, picture]) => scenario(browser, `${name} by touch at ${width}×${height}`,
         (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),

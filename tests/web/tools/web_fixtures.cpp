@@ -65,6 +65,14 @@ const std::vector<Role_Answers> Roles = {
      {"Coda", "Cody Coder", "010180"},
      {"C++", "demos", "tools", "", "yes", "code", ""},
      {"one line"}},
+    // The artist as typed with letters with marks ("José Zoë"): the file
+    // holds their plain letters.
+    {"artist-marks",
+     Role::Artist,
+     1,
+     {"Jose Zoe", "Muller \"Strom\" - cafe"},
+     {"ink", "weekly", "art", "x"},
+     {"mouse", "made"}},
     {"other",
      Role::Other,
      3,
