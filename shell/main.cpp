@@ -1,11 +1,12 @@
 // appgen: the halvoren application generator in a terminal.
 //
-// Without arguments it runs the application form. --help, --version, --show
+// Without arguments (or with --idle-limit) it runs the application form. --help, --version, --show
 // and --answers answer on standard output without a terminal; anything else
 // is a usage error.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char* Usage_Line =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...]]\n";
+    "              --answers [--json] [FILE...] | --idle-limit SECONDS]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -43,10 +44,10 @@ constexpr const char* Help_Text =
     "Options:\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
+    "  --idle-limit N  run the form, ended when no key comes for N seconds\n"
     "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
     "  --show FILE --png OUT.png [--force]\n"
-    "                 write its picture to a new PNG file instead (--force:\n"
-    "                 replace an existing one)\n"
+    "                 write its picture to a new PNG file (--force: may replace one)\n"
     "  --answers [--json] [FILE...]\n"
     "                 print the answers of application files: CSV, or JSON Lines\n"
     "\n"
@@ -110,7 +111,16 @@ int Answers_Command(int argc, char** argv) {
   return appgen::Answers_Command(paths, json);
 }
 
-int Run_In_Terminal() {
+// "15 minutes", "90 seconds".
+std::string Duration_Words(long seconds) {
+  if (seconds % 60 == 0) {
+    long minutes = seconds / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+int Run_In_Terminal(long idle_seconds) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "appgen: needs an interactive terminal (standard input and output)\n");
     return 1;
@@ -123,8 +133,11 @@ int Run_In_Terminal() {
   }
   appgen::Program_Result result;
   int ending_signal = 0;
+  bool idle_ended = false;
   {
-    appgen::Terminal_Host host(appgen::Terminal_Options_From_Environment());
+    appgen::Terminal_Options options = appgen::Terminal_Options_From_Environment();
+    options.idle_limit = appgen::Milliseconds(idle_seconds * 1000);
+    appgen::Terminal_Host host(options);
     try {
       result = appgen::Run_Program(host, appgen::Pc_Config{}, appgen::Appgen_Main);
     } catch (const std::exception& error) {
@@ -133,6 +146,7 @@ int Run_In_Terminal() {
       return 70;
     }
     ending_signal = host.Ending_Signal();
+    idle_ended = host.Idle_Ended();
     // The program's own endings leave the cursor where it put it (the closing
     // screen's row 23); any other ending puts it below the picture, so the
     // error line and the shell's prompt stand on their own lines.
@@ -142,6 +156,11 @@ int Run_In_Terminal() {
   if (!result.error_line.empty()) std::fprintf(stderr, "%s\n", result.error_line.c_str());
   if (!result.error_reason.empty())
     std::fprintf(stderr, "appgen: %s\n", result.error_reason.c_str());
+  if (idle_ended) {
+    std::fprintf(stderr, "appgen: no key for %s: the form was left unfinished\n",
+                 Duration_Words(idle_seconds).c_str());
+    return appgen::Idle_Limit_Status;
+  }
   if (ending_signal != 0) {
     // Ended by a signal: die of it, so that whoever started us sees that.
     std::fflush(stderr);
@@ -156,7 +175,19 @@ int Run_In_Terminal() {
 int main(int argc, char** argv) {
   // The terminal's character set, as curses programs take it.
   std::setlocale(LC_CTYPE, "");
-  if (argc <= 1) return Run_In_Terminal();
+  if (argc <= 1) return Run_In_Terminal(0);
+  if (std::strcmp(argv[1], "--idle-limit") == 0) {
+    if (argc < 3) return Usage_Error("--idle-limit needs a number of seconds");
+    const char* text = argv[2];
+    char* end = nullptr;
+    errno = 0;
+    long seconds = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || seconds < 1 ||
+        seconds > 7 * 24 * 3600)
+      return Usage_Error("--idle-limit takes whole seconds from 1 to 604800, not " + Quoted(text));
+    if (argc > 3) return Usage_Error("unexpected argument " + Quoted(argv[3]));
+    return Run_In_Terminal(seconds);
+  }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/runtime.h"
@@ -240,6 +241,7 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   std::string room = "\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
   Write(room);
   last_poll_ = Now();
+  last_input_ = last_poll_;
 }
 
 Terminal_Host::~Terminal_Host() {
@@ -521,10 +523,20 @@ void Terminal_Host::Check_Signals() {
   }
 }
 
+// Any byte from the terminal counts as activity (a key, the mouse, a reply).
+void Terminal_Host::Check_Idle(Nanoseconds now) {
+  if (options_.idle_limit <= 0 || now - last_input_ < options_.idle_limit) return;
+  idle_ended_ = true;
+  events_.clear();
+  next_event_ = 0;
+  throw Program_Halted{Idle_Limit_Status};
+}
+
 void Terminal_Host::Read_Input() {
   char buffer[4096];
   ssize_t n = read(tty_in, buffer, sizeof buffer);
   if (n > 0) {
+    last_input_ = Now();
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), events_);
   } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -641,10 +653,13 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
     decoder_.Expire(now, events_);
     delivered = Deliver(sink) || delivered;
     if (until_input && (delivered || eof_)) return delivered;
+    Check_Idle(now);
 
     Nanoseconds timeout = until_input ? -1 : std::max<Nanoseconds>(until - now, 0);
+    std::optional<Nanoseconds> idle_deadline;
+    if (options_.idle_limit > 0) idle_deadline = last_input_ + options_.idle_limit;
     for (auto deadline :
-         {decoder_.Deadline(), frame_waiting_ ? pacing_.Deadline() : std::nullopt}) {
+         {decoder_.Deadline(), frame_waiting_ ? pacing_.Deadline() : std::nullopt, idle_deadline}) {
       if (!deadline) continue;
       Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
       if (timeout < 0 || wait < timeout) timeout = wait;

@@ -50,7 +50,13 @@ struct Terminal_Options {
   bool mouse = true;
   Nanoseconds esc_delay = Milliseconds(50);
   Palette_Choice palette = Palette_Choice::Refuse;
+  // No input for this long ends the program (0: no limit): a session left
+  // open on a shared host gives its place back.
+  Nanoseconds idle_limit = 0;
 };
+
+// The exit status of a program ended by its idle limit (as timeout(1)'s).
+constexpr int Idle_Limit_Status = 124;
 
 // From TERM, COLORTERM, NO_COLOR, the terminfo entry, the locale and
 // APPGEN_CHARSET, ESCDELAY (milliseconds, at most 50) and APPGEN_PALETTE.
@@ -70,6 +76,8 @@ class Terminal_Host final : public Host {
   void Restore(bool below_picture = false);
   // The signal that ended the program (its Program_Halted code is 128 + it), or 0.
   int Ending_Signal() const { return ending_signal_; }
+  // Whether the idle limit ended the program (its code is Idle_Limit_Status).
+  bool Idle_Ended() const { return idle_ended_; }
   // Whether the fades redefine the terminal's palette.
   bool Palette_Mode() const { return renderer_.Palette_Mode(); }
   // Frames made but never sent, as a newer one came before the terminal
@@ -92,6 +100,7 @@ class Terminal_Host final : public Host {
   void Limit_Held_Events();
   bool Deliver(Input_Sink& sink);
   void Check_Signals();
+  void Check_Idle(Nanoseconds now);
   // Raw mode and appgen's modes; Handed_Back: the terminal holds the user's
   // modes (start-up, after a hand-back), which are saved first.
   void Take_Over(bool handed_back);
@@ -122,6 +131,8 @@ class Terminal_Host final : public Host {
   bool active_ = false;
   bool eof_ = false;
   int ending_signal_ = 0;
+  Nanoseconds last_input_ = 0;  // when the terminal last sent anything
+  bool idle_ended_ = false;
   Nanoseconds last_poll_ = 0;
   Nanoseconds checked_time_ = 0;  // the emulated time Sleep_Until last looked at the clock for
   Bell_Gate bell_;

@@ -95,7 +95,7 @@ class CommandLine : public ::testing::Test {
 
 const std::string Usage =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...]]\n";
+    "              --answers [--json] [FILE...] | --idle-limit SECONDS]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
@@ -144,6 +144,13 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--show", "f", "--png", "x.png", "--png", "y.png"}, "unexpected argument '--png'"},
       {{"--show", "f", "--png"}, "--png needs the name of the picture to write"},
       {{"--show", "f", "--force"}, "--force goes with --png"},
+      {{"--idle-limit"}, "--idle-limit needs a number of seconds"},
+      {{"--idle-limit", "0"}, "--idle-limit takes whole seconds from 1 to 604800, not '0'"},
+      {{"--idle-limit", "-5"}, "--idle-limit takes whole seconds from 1 to 604800, not '-5'"},
+      {{"--idle-limit", "9e9"}, "--idle-limit takes whole seconds from 1 to 604800, not '9e9'"},
+      {{"--idle-limit", "604801"},
+       "--idle-limit takes whole seconds from 1 to 604800, not '604801'"},
+      {{"--idle-limit", "60", "x"}, "unexpected argument 'x'"},
   };
   for (const Case& c : cases) {
     std::string shown;

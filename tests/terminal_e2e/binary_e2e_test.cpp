@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "terminal_e2e/tmux_session.h"
@@ -30,6 +31,27 @@ TEST(AppgenBinary, RefusesToRunWithoutATerminal) {
   std::string message = Read_File(dir.File("err"));
   EXPECT_NE(message.find("interactive terminal"), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line";
+}
+
+// --idle-limit: a key puts the end off; with none for the limit the program
+// hands the terminal back, says why in one line and ends with its own status.
+TEST(AppgenBinary, EndsAfterTheIdleLimit) {
+  if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
+  if (!Tmux_Session::Available()) GTEST_SKIP() << "tmux is not installed";
+  Scratch_Dir dir;
+  const std::string d = Quote(dir.path);
+  Tmux_Session tmux(100, 30,
+                    "cd " + d + "; stty -g > before; " + Quote(Binary()) +
+                        " --idle-limit 2 2> err; echo $? > status; stty -g > after; sleep 600");
+  ASSERT_TRUE(Wait_For([&] { return tmux.Display("#{mouse_any_flag}") == "1"; }));
+  tmux.Keys("Down");
+  ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("after")).empty(); }));
+  EXPECT_EQ(Read_File(dir.File("status")), "124\n");
+  EXPECT_EQ(Read_File(dir.File("err")),
+            "appgen: no key for 2 seconds: the form was left unfinished\n");
+  EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
+  EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{cursor_flag}"), "01");
+  EXPECT_FALSE(std::ifstream(dir.File("xx-halv.app")).good()) << "nothing written";
 }
 
 TEST(AppgenBinary, HandsTheTerminalBackAfterSigtermAndCtrlC) {
