@@ -110,6 +110,7 @@ package:
 	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)

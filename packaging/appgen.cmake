@@ -4,11 +4,26 @@
 include(GNUInstallDirs)
 install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page and the changelog are installed compressed (gzip -n: no
+# Hosting the form for applicants over ssh: the admin's command and the
+# session each applicant gets. Where applications and settings live is fixed
+# (the sshd drop-in and the inbox are the host's, whatever the prefix).
+set(APPGEN_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/appgen)
+set(APPGEN_SESSION ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-session)
+set(APPGEN_CONF /etc/appgen/host.conf)
+set(APPGEN_STATE /var/lib/appgen)
+foreach(script appgen-host appgen-session)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/host/${script}.in ${CMAKE_BINARY_DIR}/packaging/${script} @ONLY)
+endforeach()
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-host DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-session
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+
+# The manual pages and the changelog are installed compressed (gzip -n: no
 # name or time stamp inside, so the same sources give the same bytes).
 set(APPGEN_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 set(APPGEN_COMPRESSED_DOCS)
-foreach(source ${CMAKE_SOURCE_DIR}/doc/appgen.1 ${CMAKE_CURRENT_LIST_DIR}/changelog)
+foreach(source ${CMAKE_SOURCE_DIR}/doc/appgen.1 ${CMAKE_SOURCE_DIR}/doc/appgen-host.8
+               ${CMAKE_CURRENT_LIST_DIR}/changelog)
   get_filename_component(name ${source} NAME)
   set(copy ${APPGEN_PACKAGING_DIR}/${name})
   add_custom_command(
@@ -23,6 +38,7 @@ endforeach()
 add_custom_target(appgen_docs ALL DEPENDS ${APPGEN_COMPRESSED_DOCS})
 
 install(FILES ${APPGEN_PACKAGING_DIR}/appgen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${APPGEN_PACKAGING_DIR}/appgen-host.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
               ${APPGEN_PACKAGING_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -41,6 +57,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# appgen-host serves the form through OpenSSH's server; installing appgen
+# alone (to fill in the form) should not bring in and start an sshd.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS openssh-server)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
 set(CPACK_PACKAGE_DESCRIPTION
     "The application form of halvoren, a music production group, made in 1996
@@ -48,5 +67,6 @@ for DOS and brought to today's terminals. An applicant picks a role
 (musician, artist, coder or other) and fills in three full-screen forms;
 the answers are written as an ANSI art file, xx-halv.app, in the current
 directory. Every text, colour, key and byte of the file is as it was on
-an 80x25 VGA text screen.")
+an 80x25 VGA text screen. appgen-host (off until enabled) serves the form
+to the public as ssh apply@HOST and collects the applications in an inbox.")
 include(CPack)

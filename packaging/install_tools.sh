@@ -85,6 +85,9 @@ for set in "$@"; do
     test)
       want googletest has_googletest
       want tmux has tmux
+      # The ssh hosting test runs its own sshd on a free port.
+      want openssh-server test -x /usr/sbin/sshd
+      want openssh-client has ssh
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
       # The browser tests' run in Firefox.
@@ -133,9 +136,29 @@ if [ ${#need[@]} -gt 0 ]; then
       sudo=(sudo)
     fi
     echo "appgen: installing ${need[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      "${need[@]}" </dev/null
+    # openssh-server is for the tests, which start their own sshd: Debian's
+    # policy-rc.d keeps its service from starting while it is installed, and
+    # it is left disabled. A policy-rc.d that was there already stays.
+    server=no policy=no
+    [[ " ${need[*]} " == *" openssh-server "* ]] && server=yes
+    if [ $server = yes ] && [ ! -e /usr/sbin/policy-rc.d ]; then
+      printf '#!/bin/sh\n# appgen: no service starts while tools are installed\nexit 101\n' |
+        "${sudo[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+      "${sudo[@]}" chmod 755 /usr/sbin/policy-rc.d
+      policy=yes
+    fi
+    status=0
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null || status=$?
+    [ $status -ne 0 ] || "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+      --no-install-recommends "${need[@]}" </dev/null || status=$?
+    [ $policy = no ] || "${sudo[@]}" rm -f /usr/sbin/policy-rc.d
+    if [ $server = yes ] && [ $status -eq 0 ]; then
+      if has deb-systemd-helper; then
+        "${sudo[@]}" deb-systemd-helper disable ssh.service ssh.socket >/dev/null 2>&1 || true
+      fi
+      "${sudo[@]}" update-rc.d ssh disable >/dev/null 2>&1 || true
+    fi
+    [ $status -eq 0 ] || exit $status
   fi
 fi
 
