@@ -6,7 +6,7 @@ RUN_BUILD ?= $(BUILD)-run
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 TOOLS := packaging/install_tools.sh
 
-.PHONY: all configure build program run test bench sanitize fuzz fuzz-tools web web-bench install package clean
+.PHONY: all configure build program run test bench bench-host sanitize fuzz fuzz-tools web web-bench install package clean
 
 all: build
 
@@ -53,6 +53,14 @@ bench:
 	$(call configure,$(BUILD)-bench,-DCMAKE_BUILD_TYPE=Release -DAPPGEN_BENCH=ON -DAPPGEN_TESTS=OFF)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target appgen_bench appgen
 	$(BUILD)-bench/appgen_bench
+
+# appgen-host under load (as root): HOST_SESSIONS concurrent ssh sessions,
+# each typing an application, on a throwaway host in a mount namespace.
+HOST_SESSIONS ?= 10 25 50
+bench-host: program
+	@$(TOOLS) host
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
+	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
 
 # Every test but the e2e ones (the real binary in a terminal, in real time).
 sanitize:

@@ -4,10 +4,11 @@
 # `make web-bench` and `make package` work on a fresh Debian 12 machine with
 # nothing done by hand; .ci/run uses it too.
 #
-#   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package
+#   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package host
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
-#                                       package: what CPack's .deb needs besides run's)
+#                                       package: what CPack's .deb needs besides run's;
+#                                       host: make bench-host's ssh, sshd, tmux, bc)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -101,6 +102,12 @@ for set in "$@"; do
       want nodejs has node
       want npm has npm
       ;;
+    host)
+      want openssh-server test -x /usr/sbin/sshd
+      want openssh-client has ssh
+      want tmux has tmux
+      want bc has bc
+      ;;
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
     # CPack's Debian generator reads the binaries' types with file(1); the
@@ -109,9 +116,9 @@ for set in "$@"; do
       want file has file
       want dpkg-dev has dpkg-buildflags
       ;;
-    run | test | web | fuzz | bench | browser) ;;
+    run | test | web | fuzz | bench | browser | host) ;;
     *)
-      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser, package)" >&2
+      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser, package, host)" >&2
       exit 2
       ;;
   esac

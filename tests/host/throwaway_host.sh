@@ -35,7 +35,7 @@ host_stop() {
     [ -S "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
   done
   [ -n "${sshd_pid:-}" ] && kill "$sshd_pid" 2>/dev/null
-  wait 2>/dev/null
+  wait 2>/dev/null || true
   rm -rf "$scratch"
   true
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Load benchmark of appgen-host: N concurrent `ssh apply@127.0.0.1` sessions,
+# each typing a whole application at typing speed, on the throwaway host of
+# the end-to-end test (as root). For each N: every inbox file compared with
+# the same answers typed locally, memory per session (PSS of sshd's and the
+# session's processes, the form at its menu), CPU per application (sshd's
+# children, reaped) and the time from connect to the first output.
+#
+#   bench/host_bench.sh BUILD_DIR [N...]     (default N: 10 25 50)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../tests/host" && pwd)
+build=$(cd "${1:?usage: host_bench.sh BUILD_DIR [N...]}" && pwd)
+shift
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(10 25 50)
+. "$here/throwaway_host.sh"
+. "$here/drive_form.sh"
+host_namespace "the hosting benchmark" "$build" "${counts[@]}"
+max=0
+for n in "${counts[@]}"; do [ "$n" -gt "$max" ] && max=$n; done
+host_start "$build" "$max"
+delay=0.12 # seconds a key: about 80 words a minute
+
+# The reference: the same keys typed locally.
+mkdir "$scratch/local"
+tmux -S "$scratch/tmux-local" -f /dev/null new-session -d -x 80 -y 25 "cd $scratch/local && $prefix/bin/appgen; sleep 600"
+type_application "$scratch/tmux-local" "load test" 0
+tmux -S "$scratch/tmux-local" kill-server
+
+ticks=$(getconf CLK_TCK)
+children_cpu() { awk '{ print $16 + $17 }' "/proc/$sshd_pid/stat"; }
+apply_uid=$(id -u apply)
+# PSS in KiB of the sessions' processes: sshd's for apply, and apply's own.
+session_pss() {
+  local sshd=0 other=0 pid kib comm
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$pid" = "$sshd_pid" ] && continue
+    if [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$apply_uid" ] ||
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^sshd: apply'; then
+      kib=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+      comm=$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)
+      if [ "$comm" = sshd ]; then sshd=$((sshd + ${kib:-0})); else other=$((other + ${kib:-0})); fi
+    fi
+  done
+  echo "$sshd $other"
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+for n in "${counts[@]}"; do
+  rm -f "$inbox"/*
+  cpu_before=$(children_cpu)
+  started=$(date +%s.%N)
+  for ((i = 1; i <= n; i++)); do
+    s=$scratch/tmux-$n-$i
+    tmux -S "$s" -f /dev/null new-session -d -x 80 -y 25 \
+      "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -t apply@127.0.0.1; sleep 600"
+    tmux -S "$s" pipe-pane -o "head -c 1 >/dev/null; date +%s.%N > $s.first; cat >/dev/null"
+    (type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 60 &&
+      touch "$s.done") >"$s.log" 2>&1 &
+    sleep 0.3 # arrivals spread out, as sshd's per-source start-up limit wants
+  done
+  # Memory once every session shows its menu (the intro is playing: 28 s).
+  for ((i = 1; i <= n; i++)); do wait_for "$scratch/tmux-$n-$i" "apply as musician" 120 >/dev/null || true; done
+  read -r pss_sshd pss_other <<<"$(session_pss)"
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  wait
+  elapsed=$(echo "$(date +%s.%N) - $started" | bc)
+  for ((i = 1; i <= n; i++)); do tmux -S "$scratch/tmux-$n-$i" kill-server 2>/dev/null || true; done
+  sleep 2
+  done_count=$(ls "$scratch"/tmux-"$n"-*.done 2>/dev/null | wc -l)
+  exact=0
+  for f in "$inbox"/*.app; do cmp -s "$f" "$scratch/local/xx-halv.app" && exact=$((exact + 1)); done
+  cpu=$(echo "scale=3; ($(children_cpu) - $cpu_before) / $ticks / $n" | bc)
+  firsts=$(for ((i = 1; i <= n; i++)); do
+    s=$scratch/tmux-$n-$i
+    [ -f "$s.first" ] && echo "$(cat "$s.first") - $(cat "$s.connect")" | bc
+  done | sort -n)
+  echo "N=$n: $done_count of $n finished, $(host_app_count) in the inbox, $exact exact;" \
+    "memory a session $(((pss_sshd + pss_other) / n)) KiB PSS (sshd $((pss_sshd / n)), appgen and its wrapper $((pss_other / n)));" \
+    "CPU an application ${cpu} s; connect to first output: median $(sed -n "$(((n + 1) / 2))p" <<<"$firsts") s," \
+    "max $(tail -n 1 <<<"$firsts") s; load average $load; all done in ${elapsed} s"
+done
