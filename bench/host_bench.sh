@@ -36,7 +36,7 @@ session_pss() {
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$pid" = "$sshd_pid" ] && continue
     if [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$apply_uid" ] ||
-      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^sshd: apply'; then
+      tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q '^sshd: apply'; then
       kib=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
       comm=$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)
       if [ "$comm" = sshd ]; then sshd=$((sshd + ${kib:-0})); else other=$((other + ${kib:-0})); fi
