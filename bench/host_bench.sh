@@ -50,6 +50,7 @@ for n in "${counts[@]}"; do
   rm -f "$inbox"/*
   cpu_before=$(children_cpu)
   started=$(date +%s.%N)
+  typists=()
   for ((i = 1; i <= n; i++)); do
     s=$scratch/tmux-$n-$i
     tmux -S "$s" -f /dev/null new-session -d -x 80 -y 25 \
@@ -57,13 +58,14 @@ for n in "${counts[@]}"; do
     tmux -S "$s" pipe-pane -o "head -c 1 >/dev/null; date +%s.%N > $s.first; cat >/dev/null"
     (type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 60 &&
       touch "$s.done") >"$s.log" 2>&1 &
+    typists+=($!)
     sleep 0.3 # arrivals spread out, as sshd's per-source start-up limit wants
   done
   # Memory once every session shows its menu (the intro is playing: 28 s).
   for ((i = 1; i <= n; i++)); do wait_for "$scratch/tmux-$n-$i" "apply as musician" 120 >/dev/null || true; done
   read -r pss_sshd pss_other <<<"$(session_pss)"
   load=$(cut -d' ' -f1 /proc/loadavg)
-  wait
+  wait "${typists[@]}" || true
   elapsed=$(echo "$(date +%s.%N) - $started" | bc)
   for ((i = 1; i <= n; i++)); do tmux -S "$scratch/tmux-$n-$i" kill-server 2>/dev/null || true; done
   sleep 2

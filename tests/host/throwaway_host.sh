@@ -44,6 +44,9 @@ host_start() {
   local build=$1 cap=$2 d p i
   scratch=$(mktemp -d /tmp/appgen-host.XXXXXX)
   trap host_stop EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+  trap 'exit 129' HUP
   for d in etc usr var run; do
     mkdir -p "$scratch/upper/$d" "$scratch/work/$d"
     mount -t overlay overlay -o "lowerdir=/$d,upperdir=$scratch/upper/$d,workdir=$scratch/work/$d" "/$d"
