@@ -4,7 +4,8 @@
 # the end-to-end test (as root). For each N: every inbox file compared with
 # the same answers typed locally, memory per session (PSS of sshd's and the
 # session's processes, the form at its menu), CPU per application (sshd's
-# children, reaped) and the time from connect to the first output.
+# children, reaped) and the time from connect to the first output (ssh's
+# first byte; the program's first frame follows it within milliseconds).
 #
 #   bench/host_bench.sh BUILD_DIR [N...]     (default N: 10 25 50)
 set -euo pipefail
@@ -53,16 +54,17 @@ for n in "${counts[@]}"; do
   typists=()
   for ((i = 1; i <= n; i++)); do
     s=$scratch/tmux-$n-$i
+    # The first byte passes through a pipe that notes its time.
     tmux -S "$s" -f /dev/null new-session -d -x 80 -y 25 \
-      "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -t apply@127.0.0.1; sleep 600"
-    tmux -S "$s" pipe-pane -o "head -c 1 >/dev/null; date +%s.%N > $s.first; cat >/dev/null"
+      "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -t apply@127.0.0.1 |
+        { head -c 1; date +%s.%N > $s.first; cat; }; sleep 600"
     (type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 60 &&
       touch "$s.done") >"$s.log" 2>&1 &
     typists+=($!)
     sleep 0.3 # arrivals spread out, as sshd's per-source start-up limit wants
   done
-  # Memory once every session shows its menu (the intro is playing: 28 s).
-  for ((i = 1; i <= n; i++)); do wait_for "$scratch/tmux-$n-$i" "apply as musician" 120 >/dev/null || true; done
+  # Memory once the last session shows its menu (the first ones are typing).
+  wait_for "$scratch/tmux-$n-$n" "apply as musician" 120 >/dev/null || true
   read -r pss_sshd pss_other <<<"$(session_pss)"
   load=$(cut -d' ' -f1 /proc/loadavg)
   wait "${typists[@]}" || true
