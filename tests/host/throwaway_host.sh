@@ -31,11 +31,12 @@ host_namespace() {
 
 host_stop() {
   local socket
+  set +e # all of it, whatever fails (a tmux server that has ended already)
   for socket in "$scratch"/tmux*; do
     [ -S "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
   done
   [ -n "${sshd_pid:-}" ] && kill "$sshd_pid" 2>/dev/null
-  wait 2>/dev/null || true
+  wait "$sshd_pid" 2>/dev/null
   rm -rf "$scratch"
   true
 }
