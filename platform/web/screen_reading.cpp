@@ -23,6 +23,31 @@ bool Is_Word_Char(std::uint8_t c) {
 bool Ends_With(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+// The screens' key signs: the arrows (one, or two joined by a slash, "↔/↕")
+// and the Enter key's "¶".
+bool Is_Arrow(std::uint8_t c) {
+  return c == 0x12 || c == 0x1D || (c >= 0x18 && c <= 0x1B);
+}
+constexpr std::uint8_t Enter_Sign = 0x14;
+
+// CP437 text in UTF-8, its key signs said in words.
+std::string Said(const std::string& cp437) {
+  std::string utf8;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(cp437[i]);
+    if (c == Enter_Sign) {
+      utf8 += "Enter";
+    } else if (Is_Arrow(c)) {
+      while (i + 2 < cp437.size() && cp437[i + 1] == '/' &&
+             Is_Arrow(static_cast<std::uint8_t>(cp437[i + 2])))
+        i += 2;
+      utf8 += "the arrow keys";
+    } else {
+      utf8 += Cp437_Utf8(c);
+    }
+  }
+  return utf8;
+}
 
 class Screen {
  public:
@@ -53,9 +78,7 @@ class Screen {
       cp437 += static_cast<char>(c);
     }
     while (!cp437.empty() && cp437.back() == ' ') cp437.pop_back();
-    std::string utf8;
-    for (char c : cp437) utf8 += Cp437_Utf8(static_cast<std::uint8_t>(c));
-    return utf8;
+    return Said(cp437);
   }
   std::string Row_Words(int row) const { return Words(row, 1, Frame::Columns); }
 
@@ -195,6 +218,32 @@ std::string Field_Label(const Screen& screen, const Field& field, int row) {
   return above.empty() ? before : above + " " + before;
 }
 
+// A masked field's expected shape, from its literals: places split by "/"
+// or "-" into groups of 2 to 4 ("··/··/··": "6 digits as 2/2/2"); "" for a
+// field without them. A "-" typed into a group may hide the shape.
+std::string Field_Shape(const Screen& screen, const Field& field) {
+  std::vector<int> groups{0};
+  char separator = 0;
+  for (int column = field.first; column <= field.last; ++column) {
+    const std::uint8_t c = screen.At(column, field.row);
+    if (c == '/' || c == '-') {
+      if (separator && separator != c) return "";
+      separator = static_cast<char>(c);
+      groups.push_back(0);
+    } else {
+      ++groups.back();
+    }
+  }
+  int places = 0;
+  std::string shape;
+  for (int group : groups) {
+    if (group < 2 || group > 4) return "";
+    places += group;
+    shape += (shape.empty() ? "" : std::string(1, separator)) + std::to_string(group);
+  }
+  return groups.size() < 2 ? "" : std::to_string(places) + " digits as " + shape;
+}
+
 void Read_Field(const Screen& screen, const Frame& frame, Screen_Reading& reading) {
   Field field = Field_At_Cursor(screen, frame.cursor_column, frame.cursor_row);
   int above = 0, below = 0;
@@ -211,7 +260,15 @@ void Read_Field(const Screen& screen, const Frame& frame, Screen_Reading& readin
              std::to_string(above + below + 1);
   }
   reading.content = screen.Words(field.row, field.first, field.last);
-  const std::string content = reading.content.empty() ? "blank" : reading.content;
+  reading.label = label;
+  reading.shape = Field_Shape(screen, field);
+  for (int column = field.first; column <= field.last; ++column) {
+    const std::uint8_t c = screen.At(column, field.row);
+    reading.places += c == Filler ? "·" : Cp437_Utf8(c);
+  }
+  reading.cursor = frame.cursor_column - field.first;
+  std::string content = reading.content.empty() ? "blank" : reading.content;
+  if (!reading.shape.empty()) content += " (" + reading.shape + ")";
   if (label.empty())
     reading.focus = content;
   else
@@ -228,11 +285,14 @@ std::string Reading_Text(const Frame& frame) {
 Screen_Reading Read_Screen(const Frame& frame) {
   Screen screen(frame);
   Screen_Reading reading;
+  const std::vector<Menu_Item> items = Menu_Items(screen);
+  const int chosen = items.size() >= 2 ? Chosen_Item(items) : -1;
   std::vector<std::string> rows(Frame::Rows + 1);
   int title_row = 0;
   for (int row = 1; row <= Frame::Rows; ++row) {
     rows[row] = screen.Row_Words(row);
     if (rows[row].empty()) continue;
+    if (chosen >= 0 && row == items[chosen].row) rows[row] += " (chosen)";
     reading.text += (reading.text.empty() ? "" : "\n") + rows[row];
     if (!title_row) {
       title_row = row;
@@ -246,9 +306,9 @@ Screen_Reading Read_Screen(const Frame& frame) {
       reading.focus = rows[row];
       return reading;
     }
-  std::vector<Menu_Item> items = Menu_Items(screen);
   if (items.size() >= 2) {
-    int chosen = Chosen_Item(items);
+    for (const Menu_Item& item : items) reading.items.push_back(item.words);
+    reading.chosen = chosen;
     reading.place = "menu";
     if (chosen >= 0) {
       reading.place += " " + std::to_string(chosen + 1);

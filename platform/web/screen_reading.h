@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -21,9 +22,22 @@ struct Screen_Reading {
   std::string place;    // where the focus is: "menu 3", "field 21 41", "question", "info", ""
   std::string focus;    // the focus in words: "apply as coder, 3 of 4", "Handle: Kes"
   std::string content;  // in a field, its content ("" when empty)
+
+  // The same shown large on a phone: a field's label ("Handle", "Address,
+  // line 2 of 2"), its expected shape when it is masked ("6 digits as
+  // 2/2/2"), its places as the screen shows them (the empty ones "·") with
+  // the cursor's place among them; the menu's items and the chosen one (-1:
+  // none).
+  std::string label;
+  std::string shape;
+  std::string places;
+  int cursor = 0;
+  std::vector<std::string> items;
+  int chosen = -1;
 };
 
-// The screen's words alone (Screen_Reading's text).
+// The screen's words alone (Screen_Reading's text): keys named in words
+// ("Enter", "the arrow keys"), the menu's chosen item marked.
 std::string Reading_Text(const Frame& frame);
 Screen_Reading Read_Screen(const Frame& frame);
 

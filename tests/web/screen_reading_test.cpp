@@ -18,7 +18,7 @@
 namespace appgen {
 namespace {
 
-constexpr std::uint8_t Scan_Down = 80, Scan_F10 = 68, Scan_Alt_E = 18;
+constexpr std::uint8_t Scan_Up = 72, Scan_Down = 80, Scan_F10 = 68, Scan_Alt_E = 18;
 
 // The screens of two runs (a coder's and an artist's), by name.
 class ScreenReading : public ::testing::Test {
@@ -57,6 +57,8 @@ class ScreenReading : public ::testing::Test {
     Take(host, "address, second line");
     Tabs(host, 6);
     Take(host, "how often, under its question");
+    host.Extended(Scan_Up).Extended(Scan_Up).Extended(Scan_Up);
+    Take(host, "voice phone");
     host.Extended(Scan_Alt_E);
     Take(host, "erase-all question");
     host.Key('n').Extended(Scan_F10);
@@ -97,14 +99,20 @@ TEST_F(ScreenReading, TheTextKeepsTheWordsAndFieldsAndLeavesOutTheArt) {
   Screen_Reading menu = Read("menu");
   EXPECT_EQ(menu.text,
             "halvoren appgen\n"
-            "apply as musician\n"
+            "apply as musician (chosen)\n"
             "apply as artist\n"
             "apply as coder\n"
             "apply as other\n"
-            "use ↕ to select application type, ¶ to choose. (c) 1996 halvoren: keep tracking");
+            "use the arrow keys to select application type, Enter to choose. (c) 1996 halvoren: "
+            "keep tracking");
+  EXPECT_NE(Read("menu at coder").text.find("\napply as coder (chosen)\n"), std::string::npos);
 
   std::string form = Read("date of birth, half typed").text;
-  EXPECT_EQ(form.substr(0, form.find("\n¶")),
+  EXPECT_NE(
+      form.find("\nEnter to move to next field, the arrow keys to change fields, F10 to save."),
+      std::string::npos)
+      << form;
+  EXPECT_EQ(form.substr(0, form.find("\nEnter")),
             "personal info\n"
             "Handle: [Kes] Voice Phone: [ ]\n"
             "Full Name: [ ] Data Phone: [ ]\n"
@@ -130,7 +138,9 @@ TEST_F(ScreenReading, TheFocusIsTheChosenItemTheFieldWithItsLabelTheQuestionOrTh
       {"menu at coder", "halvoren appgen", "menu 3", "apply as coder, 3 of 4"},
       {"personal info", "personal info", "field 17 12", "Handle: blank"},
       {"full name", "personal info", "field 18 15", "Full Name: blank"},
-      {"date of birth, half typed", "personal info", "field 19 19", "Date of Birth: 12/03/"},
+      {"date of birth, half typed", "personal info", "field 19 19",
+       "Date of Birth: 12/03/ (6 digits as 2/2/2)"},
+      {"voice phone", "personal info", "field 17 54", "Voice Phone: blank (10 digits as 3-3-4)"},
       {"address, second line", "personal info", "field 21 13", "Address, line 2 of 2: blank"},
       {"how often, under its question", "personal info", "field 21 41",
        "How frequently do you check your email? blank"},
@@ -151,6 +161,29 @@ TEST_F(ScreenReading, TheFocusIsTheChosenItemTheFieldWithItsLabelTheQuestionOrTh
     EXPECT_EQ(reading.focus, c.focus) << c.screen;
   }
   EXPECT_EQ(Read("date of birth, half typed").content, "12/03/");
+}
+
+// What a phone shows large: the field's label, its places with the cursor
+// among them and its shape; the menu's items and the chosen one.
+TEST_F(ScreenReading, TheFieldAndTheMenuAreGivenInPartsToShowLarge) {
+  Screen_Reading date = Read("date of birth, half typed");
+  EXPECT_EQ(date.label, "Date of Birth");
+  EXPECT_EQ(date.places, "12/03/··");
+  EXPECT_EQ(date.cursor, 6);
+  EXPECT_EQ(date.shape, "6 digits as 2/2/2");
+  Screen_Reading name = Read("full name");
+  EXPECT_EQ(name.label, "Full Name");
+  std::string dots;
+  for (int i = 0; i < 23; ++i) dots += "·";
+  EXPECT_EQ(name.places, dots);
+  EXPECT_EQ(name.cursor, 0);
+  EXPECT_EQ(name.shape, "");
+  EXPECT_EQ(Read("address, second line").label, "Address, line 2 of 2");
+  Screen_Reading menu = Read("menu at coder");
+  EXPECT_EQ(menu.items, (std::vector<std::string>{"apply as musician", "apply as artist",
+                                                  "apply as coder", "apply as other"}));
+  EXPECT_EQ(menu.chosen, 2);
+  EXPECT_TRUE(Read("personal info").items.empty());
 }
 
 TEST_F(ScreenReading, ScreensThatOnlyTellAreReadWhole) {
