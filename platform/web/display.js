@@ -1,6 +1,8 @@
-// The picture and the speaker: the VGA's 720×400 canvas scaled by whole
-// device pixels to fit the window (by fractions on a phone), drawn a band
-// of rows at a time as the host hands them over; the hardware cursor laid
+// The picture and the speaker: the VGA's 720×400 canvas as large as the
+// window lets it be (it grows with the browser's zoom), sharp-edged at any
+// size, and at whole device pixels when that costs little of its size or the
+// applicant asks for it ("Whole pixels"), drawn a band of rows at a time as
+// the host hands them over; the hardware cursor laid
 // over it, blinking by a CSS animation (the compositor's, so a blinking
 // cursor costs the page nothing); the screen's words kept for screen readers
 // (and the whole screen's characters beside them, data-screen, for the
@@ -11,7 +13,14 @@ var appgenPage = appgenPage || {};
   'use strict';
   const Width = 720, Height = 400, Row_Height = 16;
   let screen = null, context = null, image = null, textBox = null, lastText = '';
-  let blinkTimer = null, cursorBox = null;
+  let blinkTimer = null, cursorBox = null, wholePixels = false, wholeButton = null;
+  const Whole_Pixels_Key = 'appgen.whole-pixels';
+  // A whole size is taken when it is at least this share of the fitting one.
+  const Whole_Share = 0.9;
+  // In a short window (a high zoom) the picture takes the window's height,
+  // and the controls under it are scrolled to, rather than shrink it below
+  // this share of that.
+  const Shrink_Share = 0.8;
 
   // The cursor at Column, Row (1-based; 0 hides it), scan lines First to
   // Last of the cell, in Rgba (bytes R, G, B, A from the low one).
@@ -33,27 +42,39 @@ var appgenPage = appgenPage || {};
     style.animation = '';
   }
 
+  // The picture's width in CSS pixels: the window's width on a touch screen
+  // (the page scrolls); elsewhere as large as fits above the controls (and
+  // under the storage's note, when shown), and then by whole device pixels
+  // where that keeps Whole_Share of the size. By whole device pixels always
+  // by choice, once there is room for one; otherwise by fractions, still
+  // sharp: the canvas is drawn pixelated (page.html), its width whole device
+  // pixels.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const roomWidth = document.documentElement.clientWidth;
-    let width;
-    if (page.touch && page.touch.shown()) {
-      // A phone or tablet: the whole width, by fractions of device pixels
-      // (whole ones leave a phone's picture a third of its width); the page
-      // scrolls where the picture is taller than the window.
-      width = roomWidth;
-    } else {
-      // Room: the window less the line of controls under the picture (and
-      // the storage's note above it, when shown). Whole device pixels,
-      // crisp, where they fit; fractions in a smaller window.
+    const touch = page.touch && page.touch.shown();
+    let width = roomWidth;
+    if (!touch) {
       const note = document.getElementById('storage-note');
-      const roomHeight = Math.max(window.innerHeight - 40 - (note.hidden ? 0 : note.offsetHeight + 6), 0);
-      const fits = Math.min(roomWidth * ratio / Width, roomHeight * ratio / Height);
-      width = Width * (fits >= 1 ? Math.floor(fits) : fits) / ratio;
+      const controls = document.getElementById('controls');
+      const above = note.hidden ? 0 : note.offsetHeight + 6;
+      const tallest = (room) => Math.min(roomWidth, Math.max(room, 0) * Width / Height);
+      const alone = tallest(window.innerHeight - above);
+      width = tallest(window.innerHeight - above - controls.offsetHeight);
+      if (width < alone * Shrink_Share) width = alone;
     }
+    const fits = width * ratio / Width;  // device pixels to a VGA pixel
+    const whole = Math.floor(fits);
+    const scale = whole >= 1 && (wholePixels || (!touch && whole >= fits * Whole_Share)) ? whole : fits;
     const stage = document.getElementById('stage');
-    stage.style.width = width + 'px';
-    stage.style.height = (width * Height / Width) + 'px';
+    stage.style.width = Math.floor(Width * scale) / ratio + 'px';
+    stage.style.height = Math.round(Height * scale) / ratio + 'px';
+  }
+
+  function setWholePixels(on) {
+    wholePixels = on;
+    wholeButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    fit();
   }
 
   function show(pixels, firstRow, rowCount, text, reading) {
@@ -126,8 +147,31 @@ var appgenPage = appgenPage || {};
       image = context.createImageData(Width, Height);
       textBox = document.getElementById('screen-text');
       cursorBox = document.getElementById('cursor');
+      wholeButton = document.getElementById('whole-pixels');
+      wholeButton.addEventListener('click', () => {
+        setWholePixels(!wholePixels);
+        page.storage.write(Whole_Pixels_Key, wholePixels ? '1' : null);
+      });
+      setWholePixels(page.storage.read(Whole_Pixels_Key) === '1');
       window.addEventListener('resize', fit);
-      fit();
+      // The controls' line changes height as the page's state and the
+      // buttons' words change, and the window's width as a scroll bar
+      // comes and goes.
+      // (Fitted at the next frame: a change made while the observer tells
+      // of one would be a loop to the browser.)
+      if (window.ResizeObserver) {
+        let pending = false;
+        const observer = new ResizeObserver(() => {
+          if (pending) return;
+          pending = true;
+          requestAnimationFrame(() => {
+            pending = false;
+            fit();
+          });
+        });
+        observer.observe(document.getElementById('controls'));
+        observer.observe(document.documentElement);
+      }
       return screen;
     },
   };

@@ -3,7 +3,7 @@
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: letters.js, keys.js, pointer.js,
 // storage.js, tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js,
-// open_file.js, touch.js, intro.js and live.js; this one comes last.
+// open_file.js, touch.js, intro.js, live.js and lens.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -17,6 +17,7 @@ var appgenPage = appgenPage || {};
   function run() {
     page.panels.hideEnding();
     page.live.reset();
+    page.lens.clear();
     document.body.dataset.state = 'running';
     page.input.clear();
     page.beeps.reset();
@@ -124,6 +125,7 @@ var appgenPage = appgenPage || {};
       }
       page.journal.end(ending);
       page.live.reset();
+      page.lens.clear();
       page.panels.showEnding(ending, page.journal.readFile());
       page.live.announce(document.getElementById('ending-title').textContent);
     },
@@ -141,7 +143,10 @@ var appgenPage = appgenPage || {};
     },
     show: (pixels, firstRow, rowCount, text, reading) =>
       page.display.show(pixels, firstRow, rowCount, text, reading),
-    settled: (title, place, focus, content) => page.live.settled(title, place, focus, content),
+    settled: (title, place, focus, content, lens) => {
+      page.live.settled(title, place, focus, content);
+      page.lens.show(place, focus, lens);
+    },
     cursor: (column, row, first, last, rgba) => page.display.cursor(column, row, first, last, rgba),
     scheduleBlink: (ms) => page.display.scheduleBlink(ms),
     tone: (hz, waiting) => page.beeps.tone(hz, waiting),
@@ -176,6 +181,7 @@ var appgenPage = appgenPage || {};
     page.live.setUp();
     page.letters.setUp();
     page.intro.setUp();
+    page.lens.setUp();
     page.keys.setUp(screen);
     page.pointer.setUp(screen);
     page.touch.setUp(screen);

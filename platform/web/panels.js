@@ -94,15 +94,19 @@ var appgenPage = appgenPage || {};
 
   // Focus moves to the page only when it has it already: in a frame of
   // another site's page, the page takes the keyboard only when clicked.
-  function focusIfOurs(element) {
-    if (document.hasFocus() || window.top === window) element.focus();
+  function focusIfOurs(element, options) {
+    if (document.hasFocus() || window.top === window) element.focus(options);
   }
 
   page.panels = {
     drawFile: drawFile,
     showStartCard() {
       document.body.dataset.state = 'start';
-      focusIfOurs(document.getElementById('start'));
+      // The card opens at its top, its title in view, however tall (a high
+      // zoom): Start has the focus below.
+      focusIfOurs(document.getElementById('start'), { preventScroll: true });
+      document.getElementById('start-card').scrollTop = 0;
+      window.scrollTo(0, 0);
     },
     // Ending: { exitCode, errorLine, errorReason, fileUntouched (the run
     // left the file as it found it: no role was chosen) }; Bytes: the

@@ -34,9 +34,19 @@ EM_JS(void, appgen_js_show,
                            reading ? UTF8ToString(reading, reading_length) : null);
       });
 EM_JS(void, appgen_js_settled,
-      (const char* title, const char* place, const char* focus, const char* content), {
+      (const char* title, const char* place, const char* focus, const char* content,
+       const char* label, const char* shape, const char* places, int cursor, const char* items,
+       int chosen),
+      {
         Module.appgen.settled(UTF8ToString(title), UTF8ToString(place), UTF8ToString(focus),
-                              UTF8ToString(content));
+                              UTF8ToString(content), {
+                                label : UTF8ToString(label),
+                                shape : UTF8ToString(shape),
+                                places : UTF8ToString(places),
+                                cursor : cursor,
+                                items : UTF8ToString(items).split('\n').filter(Boolean),
+                                chosen : chosen
+                              });
       });
 EM_JS(void, appgen_js_cursor, (int column, int row, int first_line, int last_line, unsigned rgba),
       { Module.appgen.cursor(column, row, first_line, last_line, rgba); });
@@ -284,8 +294,11 @@ void Web_Host::Draw(Row_Span rows, bool with_text) {
 void Web_Host::Tell_Settled() {
   if (!have_frame_) return;
   Screen_Reading reading = Read_Screen(frame_);
+  std::string items;
+  for (const std::string& item : reading.items) items += item + "\n";
   appgen_js_settled(reading.title.c_str(), reading.place.c_str(), reading.focus.c_str(),
-                    reading.content.c_str());
+                    reading.content.c_str(), reading.label.c_str(), reading.shape.c_str(),
+                    reading.places.c_str(), reading.cursor, items.c_str(), reading.chosen);
 }
 
 void Web_Host::Show_Cursor() {

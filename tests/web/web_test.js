@@ -36,6 +36,7 @@ const { restoreScenarios } = require('./restore_test.js');
 const { openScenarios } = require('./open_test.js');
 const { marksRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
+const { zoomRun, lensRun } = require('./zoom_test.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -522,7 +523,7 @@ async function main() {
       assert.strictEqual(text[0].length, 25, 'screen text: 25 lines');
       assert(text[0].every((line) => [...line].length === 80), 'screen text: 80 characters a line');
       assert(text[1] <= 1, 'screen text visually hidden');
-      assert(text[2].startsWith('halvoren appgen\napply as musician\n') && !/[░▒▓█▄▀▌▐■]/.test(text[2]),
+      assert(text[2].startsWith('halvoren appgen\napply as musician (chosen)\n') && !/[░▒▓█▄▀▌▐■]/.test(text[2]),
              `the words for reading, without the art:\n${text[2]}`);
       await expectKeyTable(page);
       // The same keys with the touch layer's text box focused: each taken
@@ -610,6 +611,10 @@ async function main() {
       (page) => storageFullRun(page, tabHelpers)),
     scenario(browser, 'storage refused: the note and the card at load, the download at the end',
       (page) => storageRefusedRun(page, tabHelpers)),
+    scenario(browser, 'at 100, 200 and 400 % zoom: the picture as large as the window, sharp; every control reached',
+      (page) => zoomRun(page, { ...helpers, Role_Markers }), { viewport: { width: 1280, height: 800 } }),
+    scenario(browser, 'a phone upright: the lens shows the field and the roles, a tap there chooses',
+      (page) => lensRun(page, { ...helpers, Role_Markers }), phone(390, 844)),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
