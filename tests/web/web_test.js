@@ -583,8 +583,10 @@ async function main() {
                            'You left before choosing a role');
       }),
     // A browser of its own: pointer lock goes with the window's focus, which
-    // the other pages' clicks would take.
-    scenario(mouseBrowser, 'artist by the captured mouse', (page) => begin(page).then(() => mouseRun(page, role('artist')))),
+    // the other pages' clicks would take. The picture at 1.5 times its size:
+    // a text row is 24 pixels, so the moves of whole rows are whole pixels.
+    scenario(mouseBrowser, 'artist by the captured mouse', (page) => begin(page).then(() => mouseRun(page, role('artist'))),
+             { viewport: { width: 1080, height: 720 } }),
     scenario(browser, 'coder with a pasted essay', (page) => begin(page).then(() => pasteRun(page, role('coder')))),
     scenario(browser, 'other by keyboard, reloaded in a field and after a saved form',
       (page) => begin(page).then(() => reloadRun(page, role('other')))),

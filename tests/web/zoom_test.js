@@ -235,6 +235,7 @@ async function lensRun(page, h) {
                           ['apply as coder', false], ['apply as other', false]]);
   assert(seen.roles.every((r) => r[2] >= 16), `the roles' size: ${JSON.stringify(seen.roles)}`);
   assert(!/Ctrl|keys as on a PC/.test(seen.hints), `desk hints on a touch screen: ${seen.hints}`);
+  await page.screenshot({ path: path.join(h.work, 'lens-menu-390x844.png') });
   await h.recordTaken(page);
   await page.tap('#lens-menu button:nth-child(3)');
   await h.waitForText(page, 'Handle:');
