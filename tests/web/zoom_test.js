@@ -106,19 +106,26 @@ function expectSharp(shown, canvas, where) {
 }
 
 // At a whole number of device pixels to a VGA pixel, Scale: each VGA pixel
-// is a Scale×Scale square of its own colour.
+// is a Scale×Scale square of its own colour. (The screenshot's edges may fall
+// a device pixel off the picture's: the best of those offsets is taken, the
+// outermost pixels left out.)
 function expectWhole(shown, canvas, scale, where) {
-  assert.strictEqual(shown.width, 720 * scale, `the picture's width in device pixels ${where}`);
-  let wrong = 0;
-  for (let y = 0; y < shown.height; ++y)
-    for (let x = 0; x < shown.width; ++x) {
-      const source = (Math.floor(y / scale) * 720 + Math.floor(x / scale)) * 4;
-      if (colour(shown.data, (y * shown.width + x) * 4) !== colour(canvas, source)) ++wrong;
+  assert(Math.abs(shown.width - 720 * scale) <= 1, `the picture's width in device pixels ${where}: ${shown.width}`);
+  let fewest = Infinity;
+  for (let dy = -1; dy <= 1; ++dy)
+    for (let dx = -1; dx <= 1; ++dx) {
+      let wrong = 0;
+      for (let y = 1; y + 1 < shown.height; ++y)
+        for (let x = 1; x + 1 < shown.width; ++x) {
+          const vx = Math.floor((x + dx) / scale), vy = Math.floor((y + dy) / scale);
+          if (vx >= 720 || vy >= 400) continue;
+          if (colour(shown.data, (y * shown.width + x) * 4) !== colour(canvas, (vy * 720 + vx) * 4)) ++wrong;
+        }
+      fewest = Math.min(fewest, wrong);
     }
-  assert.strictEqual(wrong, 0, `pixels not their VGA pixel's colour ${where}`);
+  assert.strictEqual(fewest, 0, `pixels not their VGA pixel's colour ${where}`);
 }
 
-// A picture of the window into the work directory, to be looked at.
 async function picture(cdp, h, name) {
   fs.writeFileSync(path.join(h.work, `zoom-${name}.png`), Buffer.from(await screenshot(cdp), 'base64'));
 }
@@ -150,7 +157,9 @@ async function zoomRun(page, h) {
     const shown = stage.width * z;
     widths.push(Math.round(shown));
     assert(shown <= Window.width + 0.5, `the picture is wider than the window ${where}: ${shown}`);
-    assert(shown >= Math.min(720 * z, Window.width * 0.9), `the picture is ${shown} device pixels wide ${where}`);
+    // At least as wide as the picture zoomed, or most of the window (the
+    // controls' line under it, two or three lines at 200 %, takes its height).
+    assert(shown >= Math.min(720 * z, Window.width * 0.85), `the picture is ${shown} device pixels wide ${where}`);
     if (h.screenshots && z === 2)
       fs.writeFileSync(path.join(h.screenshots, 'web-zoom-200.png'), Buffer.from(await screenshot(cdp), 'base64'));
     await picture(cdp, h, `menu-${z * 100}`);
