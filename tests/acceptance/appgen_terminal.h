@@ -157,7 +157,8 @@ struct Screen {
   std::string Dump() const {
     std::string text;
     for (std::size_t row = 0; row < rows.size(); ++row) {
-      text += (row + 1 < 10 ? " " : "") + std::to_string(row + 1) + "|";
+      if (row + 1 < 10) text += ' ';
+      text += std::to_string(row + 1) + "|";
       text += Row(static_cast<int>(row + 1), static_cast<int>(rows[row].size())) + "|\n";
     }
     return text;
@@ -363,7 +364,7 @@ class Appgen_Terminal {
   // The terminal's rows as they are, whatever Picture_Rows says.
   Screen Terminal_Screen(int history = 0) const {
     std::vector<std::string> args = {"capture-pane", "-p", "-e", "-N", "-t", "0"};
-    if (history > 0) args.insert(args.end(), {"-S", "-" + std::to_string(history)});
+    if (history > 0) args.insert(args.end(), {"-S", std::to_string(-history)});
     return Parse_Capture(Tmux(args));
   }
   // Changes the terminal's size, as a person dragging its window does.

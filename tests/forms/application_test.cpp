@@ -263,7 +263,8 @@ TEST_F(Application, FullApplicationForEveryRoleIsWrittenByteForByte) {
     EXPECT_EQ(shown.Text(6, 18, 9), "[120396..") << "the date covers the slashes";
     EXPECT_EQ(shown.Text(4, 52, 14), "[5551234567..]");
     EXPECT_EQ(shown.Text(6, 54, 16), "[jo@example.org.");
-    EXPECT_EQ(shown.Text(8, 39, 39), "[" + Repeat('o', 37) + "]");
+    const std::string how_often = Repeat('o', 37);
+    EXPECT_EQ(shown.Text(8, 39, 39), "[" + how_often + "]");
     EXPECT_EQ(shown.Text(26, 3, 76), Repeat('e', 76));
     EXPECT_EQ(shown.At(26, 79), '\xB2') << "the essay line leaves the border";
     EXPECT_EQ(shown.Text(31, 3, 4), "last");

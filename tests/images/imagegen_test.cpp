@@ -53,6 +53,13 @@ class Imagegen_Test : public testing::Test {
 std::string Row(const std::string& cells) {
   return "|" + cells + "|\n";
 }
+// The row of Cells with its first cell First. (The rest is named rather than
+// concatenated in place: GCC 12 warns falsely of overlap, -Wrestrict, when a
+// literal is put before a temporary string.)
+std::string Row(const std::string& first, const std::string& cells) {
+  const std::string rest = cells.substr(1);
+  return Row(first + rest);
+}
 const std::string Blanks(80, ' ');
 const std::string Greys(80, 't');
 
@@ -68,8 +75,8 @@ TEST_F(Imagegen_Test, RealArtPassesAndShows) {
 TEST_F(Imagegen_Test, WritesTheImagesInOrder) {
   const std::string one =
       Write("one.art", "image First 1\nat 1\n" + Row(Blanks) + "colours\n" + Row(Greys));
-  const std::string two = Write("two.art", "image Second 1\nat 1\n" + Row("A" + Blanks.substr(1)) +
-                                               "colours\n" + Row("m" + Greys.substr(1)));
+  const std::string two =
+      Write("two.art", "image Second 1\nat 1\n" + Row("A", Blanks) + "colours\n" + Row("m", Greys));
   const std::string out = (dir_ / "out.cpp").string();
   ASSERT_EQ(Imagegen("--output " + out + " " + one + " " + two).status, 0);
   std::ifstream in(out);
@@ -89,20 +96,19 @@ TEST_F(Imagegen_Test, RejectsBrokenGrids) {
   const std::vector<Case> cases = {
       {"short row", "", "at 1\n" + Row(Blanks.substr(1)) + "colours\n" + Row(Greys),
        "image.art:3: a grid row must hold 80 cells between the bars, this one holds 79"},
-      {"foreign glyph", "", "at 1\n" + Row("\u263A" + Blanks.substr(1)) + "colours\n" + Row(Greys),
+      {"foreign glyph", "", "at 1\n" + Row("\u263A", Blanks) + "colours\n" + Row(Greys),
        "image.art:3: column 1: glyph U+263A is not one the screens use"},
-      {"unknown colour", "", "at 1\n" + Row(Blanks) + "colours\n" + Row("z" + Greys.substr(1)),
+      {"unknown colour", "", "at 1\n" + Row(Blanks) + "colours\n" + Row("z", Greys),
        "image.art:5: column 1: unknown colour letter"},
-      {"glyph without colour", "",
-       "at 1\n" + Row("#" + Blanks.substr(1)) + "colours\n" + Row(" " + Greys.substr(1)),
+      {"glyph without colour", "", "at 1\n" + Row("#", Blanks) + "colours\n" + Row(" ", Greys),
        "image.art:3: column 1: a glyph with no colour"},
       {"missing colours", "", "at 1\n" + Row(Blanks) + Row(Blanks) + "colours\n" + Row(Greys),
        "image.art:6: 2 rows of glyphs but 1 rows of colours"},
       {"undrawn row", "", "at 1\n" + Row(Blanks) + "colours\n" + Row(Greys),
        "column 1, row 2 is not drawn"},
       {"two layers on one cell",
-       "at 1\n" + Row("#" + Blanks.substr(1)) + "colours\n" + Row("d" + std::string(79, ' ')),
-       "draw layer.art\nat 1\n" + Row("%" + Blanks.substr(1)) + "colours\n" + Row(Greys),
+       "at 1\n" + Row("#", Blanks) + "colours\n" + Row("d" + std::string(79, ' ')),
+       "draw layer.art\nat 1\n" + Row("%", Blanks) + "colours\n" + Row(Greys),
        "image.art:4: column 1: row 1 is already drawn by another layer"},
       {"unknown line", "", "pixels 1\n", "image.art:2: unknown line"},
   };

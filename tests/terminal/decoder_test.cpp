@@ -18,12 +18,13 @@ std::string Describe(const std::vector<Input_Event>& events) {
     if (!s.empty()) s += ' ';
     switch (e.kind) {
       case Input_Event::Kind::Key:
-        s += e.ch != 0 ? "c" + std::to_string(e.ch) : "s" + std::to_string(e.scan);
+        s += e.ch != 0 ? 'c' : 's';
+        s += std::to_string(e.ch != 0 ? e.ch : e.scan);
         break;
       case Input_Event::Kind::Mouse:
-        s += "m" + std::to_string(e.x) + "," + std::to_string(e.y) + ",b" +
-             std::to_string(e.button) + (e.release ? "r" : "") + (e.motion ? "v" : "") +
-             (e.wheel ? "w" : "");
+        s += 'm';
+        s += std::to_string(e.x) + "," + std::to_string(e.y) + ",b" + std::to_string(e.button) +
+             (e.release ? "r" : "") + (e.motion ? "v" : "") + (e.wheel ? "w" : "");
         break;
       case Input_Event::Kind::Refused:
         s += "bell";
@@ -38,7 +39,10 @@ std::string Describe(const std::vector<Input_Event>& events) {
         s += "?";
         break;
     }
-    if (e.paste != 0 && e.kind != Input_Event::Kind::Interrupt) s += "@" + std::to_string(e.paste);
+    if (e.paste != 0 && e.kind != Input_Event::Kind::Interrupt) {
+      s += '@';
+      s += std::to_string(e.paste);
+    }
   }
   return s;
 }

@@ -15,7 +15,9 @@ class Recording_Sink final : public Input_Sink {
  public:
   void Key(std::uint8_t, std::uint8_t) override { Add("k"); }
   void Mouse_Move(int columns, int rows) override {
-    Add("(" + std::to_string(columns) + "," + std::to_string(rows) + ")");
+    std::string move = "(";
+    move += std::to_string(columns) + "," + std::to_string(rows) + ")";
+    Add(move);
   }
   void Mouse_Button(int button, bool down) override {
     Add(std::string(button == 0 ? "L" : "R") + (down ? "+" : "-"));

@@ -43,7 +43,8 @@ Answers Full_Answers() {
         &a.For_Group_1, &a.For_Group_2,    &a.For_Group_3, &a.For_Group_4, &a.For_Group_5,
         &a.For_Group_6, &a.Source_Consent, &a.Essay_1,     &a.Essay_2,     &a.Essay_3,
         &a.Essay_4,     &a.Essay_5,        &a.Essay_6}) {
-    std::string text = "<" + std::to_string(++n) + ">";
+    std::string text = "<";
+    text += std::to_string(++n) + ">";
     while (text.size() < 10) text += static_cast<char>('a' + n % 26);
     *slot = text;
   }

@@ -397,7 +397,8 @@ TEST(TerminalHost, ARefusedPasteRingsTheBellOnce) {
   auto logged = [&](const std::string& line) {
     return Wait_For([&] {
       shows("");
-      return ("\n" + Read_File(dir.File("log"))).find("\n" + line + "\n") != std::string::npos;
+      const std::string log = Read_File(dir.File("log"));
+      return ("\n" + log).find("\n" + line + "\n") != std::string::npos;
     });
   };
   ASSERT_TRUE(shows("E2E PICTURE"));

@@ -24,6 +24,13 @@ void Log(const std::string& line) {
   (void)n;
 }
 
+// A letter and a number: "k113".
+void Log(char kind, int number) {
+  std::string line(1, kind);
+  line += std::to_string(number);
+  Log(line);
+}
+
 void Put(int column, int row, std::uint8_t ch, std::uint8_t attr) {
   std::uint8_t* cell = Far_Address(0xB800, static_cast<std::uint16_t>(Frame::Offset(column, row)));
   cell[0] = ch;
@@ -58,8 +65,9 @@ void Scripted_Body() {
       regs = Registers{};
       regs.ax = 3;
       Bios_Interrupt(0x33, regs);
-      std::string state = "m" + std::to_string(regs.cx) + "," + std::to_string(regs.dx) + "," +
-                          std::to_string(regs.bx);
+      std::string state = "m";
+      state +=
+          std::to_string(regs.cx) + "," + std::to_string(regs.dx) + "," + std::to_string(regs.bx);
       if (state != last_mouse) Log(state);
       last_mouse = state;
     }
@@ -73,10 +81,10 @@ void Scripted_Body() {
       continue;
     }
     if (ch == 0) {
-      Log("x" + std::to_string(Console_Read_Key()));
+      Log('x', Console_Read_Key());
       continue;
     }
-    Log("k" + std::to_string(ch));
+    Log('k', ch);
     if (ch == 'q') Program_Halt(0);
     if (ch == 'b') {
       Speaker_On(440);

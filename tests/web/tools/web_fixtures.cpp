@@ -174,7 +174,10 @@ std::string Json_String(const std::string& text) {
 
 std::string Json_Strings(const Strings& v) {
   std::string out = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + Json_String(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    out += Json_String(v[i]);
+  }
   return out + "]";
 }
 
@@ -233,8 +236,9 @@ int main(int argc, char** argv) {
     for (int column = 1; column <= Frame::Columns; ++column) {
       const Vt_Model::Cell& cell = terminal.At(column, row);
       json += (row == 1 && column == 1 ? "" : ",");
-      json += "[" + std::to_string(static_cast<std::uint32_t>(cell.ch)) + "," +
-              Json_String(cell.fg) + "," + Json_String(cell.bg) + "]";
+      json += '[';
+      json += std::to_string(static_cast<std::uint32_t>(cell.ch)) + "," + Json_String(cell.fg) +
+              "," + Json_String(cell.bg) + "]";
     }
   json += "],\n\"directory_error_line\": " + Json_String(error_line);
   json += ",\n\"menu_text\": [";
