@@ -11,4 +11,7 @@ inline constexpr const char* Application_File_Name = "xx-halv.app";
 
 extern Text_File Application_File;
 
+// Unbound and closed, as at start-up.
+void Reset_Application_File();
+
 }  // namespace appgen

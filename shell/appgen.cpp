@@ -21,15 +21,16 @@ void Start_Up_Services() {
   Init_Field_Engine();
 }
 
-void Appgen_Main() {
-  Start_Up_Services();
+void Reset_Program_State() {
   Reset_Application_Answers();
-
-  // The shell's own state, fresh for every run.
   Reset_Palette();
   Reset_Menu();
-  Application_File = Text_File{};
+  Reset_Application_File();
+}
 
+void Appgen_Main() {
+  Reset_Program_State();
+  Start_Up_Services();
   Start_Up_Shell();
   Play_Intro();
   Run_Menu();
