@@ -6,7 +6,7 @@ RUN_BUILD ?= $(BUILD)-run
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 TOOLS := packaging/install_tools.sh
 
-.PHONY: all configure build program run test bench bench-host sanitize fuzz fuzz-tools web web-bench install package clean
+.PHONY: all configure build program run test check bench bench-host sanitize fuzz fuzz-tools web web-bench install package clean
 
 all: build
 
@@ -47,6 +47,12 @@ run: program
 test: build
 	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
 	  tests/skip_reasons.sh $(BUILD); exit $$status
+
+# The fast loop: the unit tests alone (label unit), built and run; nothing
+# that drives a real terminal or a browser, no web page.
+check: configure
+	cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
 
 bench:
 	@$(TOOLS) bench

@@ -72,9 +72,11 @@ if(missing)
   return()
 endif()
 
-# The page, built as make web builds it, in a tree of its own.
+# The page, built as make web builds it, in a tree of its own: only when asked
+# for, by its target or by the browser test (through the web_page test before
+# it), so that building the program and its other tests runs no emscripten.
 set(APPGEN_WEB_TREE ${CMAKE_BINARY_DIR}/web)
-add_custom_target(appgen_web_page ALL
+add_custom_target(appgen_web_page
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${APPGEN_EMCMAKE} ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${APPGEN_WEB_TREE}
           -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release > /dev/null
@@ -82,6 +84,10 @@ add_custom_target(appgen_web_page ALL
           ${CMAKE_COMMAND} --build ${APPGEN_WEB_TREE} --target appgen_web
   COMMENT "Building the web edition (emscripten)"
   VERBATIM)
+
+add_test(NAME web_page COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target appgen_web_page)
+set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 RUN_SERIAL TRUE
+  FIXTURES_SETUP web_page)
 
 add_test(NAME web_edition
   COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/web_test.js
@@ -91,6 +97,7 @@ add_test(NAME web_edition
 # Real time in a real browser, alone (the menu's timing is measured): left out
 # of the sanitizer run with the e2e tests.
 set_tests_properties(web_edition PROPERTIES LABELS "web;e2e" TIMEOUT 900 RUN_SERIAL TRUE
+  FIXTURES_REQUIRED web_page
   ENVIRONMENT "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
 
 if(NOT firefox_missing)
