@@ -36,6 +36,9 @@
 namespace appgen {
 namespace {
 
+// The run-time error address the calls below name.
+constexpr Code_Address Bench_Site{0x0B0C, 0x0001};
+
 // --- Frames for the renderer benchmarks -------------------------------------------
 
 Frame Picture_Frame(const ScreenImage& image) {
@@ -135,7 +138,7 @@ void Fade_Body() {
   Console_Start();
   Put_Screen_Image(Menu_Screen);
   Read_Palette(Saved_Palette);
-  Console_Read_Key();
+  Console_Read_Key(Bench_Site);
   rusage start{}, end{};
   getrusage(RUSAGE_SELF, &start);
   for (int i = 0; i < Fade_Rounds; ++i) {
@@ -156,7 +159,7 @@ void Fade_Body() {
 void Idle_Body() {
   Console_Start();
   Put_Screen_Image(Menu_Screen);
-  while (Console_Read_Key() != 'q') {
+  while (Console_Read_Key(Bench_Site) != 'q') {
   }
   Program_Halt(0);
 }

@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint8_t Error_Row = 12;
 constexpr std::uint8_t Error_Fore = 0;  // black
 constexpr std::uint8_t Error_Back = 7;  // light grey
+// Run-time error address of the wait for a key after the message.
+constexpr Code_Address Error_Key_Site{0x7765, 0x0D03};
 
 CountedString Number(double v) {
   return Format_Real(v, 0);
@@ -65,7 +67,7 @@ void Engine_Error(std::uint8_t code, double v) {
   Video_Write(1, Error_Row, Error_Fore, Error_Back, message);
   // Console_Key_Waiting lets time pass until input comes, so this never
   // spins; the key is not read.
-  while (!Console_Key_Waiting()) {
+  while (!Console_Key_Waiting(Error_Key_Site)) {
   }
   Program_Halt(Engine_Error_Status(code));
 }

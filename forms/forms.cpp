@@ -39,6 +39,9 @@ struct Stars {
 template <int N>
 constexpr Stars<N> Stars_Of{};
 
+// Run-time error address of Enter on the essay's instructions.
+constexpr Code_Address Essay_Enter_Site{0x1195, 0xA370};
+
 constexpr const char* Date_Mask = "##/##/##";
 constexpr const char* Phone_Mask = "###-###-####";
 
@@ -116,7 +119,7 @@ struct Form {
 // way for the fields.
 void Essay_Instructions() {
   Cursor_Off();
-  Console_Read_Line();
+  Console_Read_Line(Essay_Enter_Site);
   for (std::uint8_t row = 18; row <= 23; ++row) {
     Screen_Goto(3, row);
     Console_Write(String_Fill(' ', 75));

@@ -10,50 +10,56 @@ CountedString Cursor_Sequence(int count, char final) {
   return CountedString(std::string{'\x1B', '['} + std::to_string(count) + final);
 }
 
+// Run-time error addresses of the section's writes, one per call below, so a
+// failed write names where in the section it was.
+namespace Site {
+constexpr Code_Address Clear{0x10FB, 0xE3AE}, Clear_End{0x13FB, 0xE867};
+constexpr Code_Address Frame{0x14FB, 0xE9FA}, Frame_End{0x07FB, 0xD583};
+constexpr Code_Address Bottom{0x09FB, 0xD8A9}, Bottom_End{0x08FB, 0xD716};
+constexpr Code_Address Up{0x0DFB, 0xDEF5}, Right{0x0CFB, 0xDD62};
+constexpr Code_Address Answer{0x1FFB, 0xFB4B}, Answer_End{0x21FB, 0xFE71};
+constexpr Code_Address Reset{0x22FC, 0x0004}, Reset_End{0x25FC, 0x04BD};
+constexpr Code_Address Check{0xBDFB, 0x6105};
+}  // namespace Site
+
 // The section's pieces in order, each handed to Out.Write, with Out.End_Line
-// for every line end: one walk for the file and for memory. Each call passes
-// on its own site, so a failed write names where in the section it was.
+// for every line end: one walk for the file and for memory.
 template <typename Output>
 void Put_Section(Output& out, const Section_Layout& layout, const Answers& answers) {
   if (layout.clears_screen) {
-    out.Write("\x1B[2J\x1B[0m");
-    out.End_Line();
+    out.Write("\x1B[2J\x1B[0m", Site::Clear);
+    out.End_Line(Site::Clear_End);
   }
   for (std::size_t i = 0; i < layout.texts.size(); ++i) {
-    out.Write(Frame_Line(layout.texts, static_cast<int>(i)));
-    out.End_Line();
+    out.Write(Frame_Line(layout.texts, static_cast<int>(i)), Site::Frame);
+    out.End_Line(Site::Frame_End);
   }
-  out.Write(Frame_Bottom());
-  out.End_Line();
+  out.Write(Frame_Bottom(), Site::Bottom);
+  out.End_Line(Site::Bottom_End);
   for (const Placement& step : layout.steps) {
     if (step.slot) {
-      if (step.up) out.Write(Cursor_Sequence(step.up, 'A'));
-      if (step.right) out.Write(Cursor_Sequence(step.right, 'C'));
-      out.Write(answers.*step.slot);
+      if (step.up) out.Write(Cursor_Sequence(step.up, 'A'), Site::Up);
+      if (step.right) out.Write(Cursor_Sequence(step.right, 'C'), Site::Right);
+      out.Write(answers.*step.slot, Site::Answer);
     }
-    out.End_Line();
+    out.End_Line(Site::Answer_End);
   }
   if (layout.resets_colours) {
-    out.Write("\x1B[0m");
-    out.End_Line();
+    out.Write("\x1B[0m", Site::Reset);
+    out.End_Line(Site::Reset_End);
   }
 }
 
 struct File_Output {
   Text_File& file;
-  void Write(const CountedString& text,
-             std::source_location site = std::source_location::current()) {
-    Text_Write(file, text, site);
-  }
-  void End_Line(std::source_location site = std::source_location::current()) {
-    Text_Write_Line(file, site);
-  }
+  void Write(const CountedString& text, Code_Address site) { Text_Write(file, text, site); }
+  void End_Line(Code_Address site) { Text_Write_Line(file, site); }
 };
 
 struct Memory_Output {
   std::string bytes;
-  void Write(const CountedString& text) { bytes += text.Text(); }
-  void End_Line() { bytes += "\r\n"; }
+  void Write(const CountedString& text, Code_Address) { bytes += text.Text(); }
+  void End_Line(Code_Address) { bytes += "\r\n"; }
 };
 
 }  // namespace
@@ -75,7 +81,7 @@ void Write_Section(Text_File& file, const Section_Layout& layout, const Answers&
   Put_Section(out, layout, answers);
   // The section is in the file only if the file is still under its name and
   // was not changed meanwhile.
-  Text_Check_File(file);
+  Text_Check_File(file, Site::Check);
 }
 
 std::string Placement_Prefix(const Placement& step) {

@@ -45,6 +45,9 @@
 namespace appgen {
 namespace {
 
+// The run-time error address the calls below name.
+constexpr Code_Address Fuzz_Site{0x0F0F, 0x0001};
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "application file check failed: %s\n", what.c_str());
   std::abort();
@@ -227,11 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reset_Palette();
     Application_File = Text_File{};
     Text_Bind(Application_File, Scratch_Path());
-    Text_Create(Application_File);
+    Text_Create(Application_File, Fuzz_Site);
     Personal_Info_Form();
     role_form();
     Essay_Form();
-    Text_Close(Application_File);
+    Text_Close(Application_File, Fuzz_Site);
   });
   Check(
       result.exit_code == 0 && result.error_line.empty(),

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int Window_Columns = 80;
 constexpr int Window_Rows = 25;
+// The run-time error address of a heap allocation that finds no room.
+constexpr Code_Address Heap_Full_Site{0xEA6E, 0xF2DD};
 constexpr std::size_t Heap_Granule = 8;
 constexpr int Line_Limit = 127;  // characters Console_Read_Line keeps
 
@@ -162,7 +164,7 @@ void Put_Char(std::uint8_t ch) {
 }
 
 // Blocks for input; the end of the terminal's input is a failed console read.
-void Await_Input(const std::source_location& site) {
+void Await_Input(Code_Address site) {
   if (!Machine().Wait_For_Input())
     Run_Time_Fail(Io_Error::Read_Error, "cannot read the keyboard: the terminal's input has ended",
                   site);
@@ -175,26 +177,12 @@ Pc& Machine() {
   return *s.pc;
 }
 
-std::string Site_Address(const std::source_location& site) {
-  // FNV-1a over the file's base name and the line: stable across builds.
-  std::string_view file = site.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
-    file.remove_prefix(slash + 1);
-  std::uint32_t hash = 2166136261u;
-  auto mix = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619u; };
-  for (char c : file) mix(static_cast<std::uint8_t>(c));
-  for (std::uint32_t line = site.line(); line != 0; line >>= 8) mix(line & 0xFF);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", (hash >> 16) & 0xFFFF, hash & 0xFFFF);
-  return text;
+void Run_Time_Fail(int code, Code_Address site) {
+  throw Run_Time_Error{code, site.Text(), ""};
 }
 
-void Run_Time_Fail(int code, std::source_location site) {
-  throw Run_Time_Error{code, Site_Address(site), ""};
-}
-
-void Run_Time_Fail(int code, std::string reason, std::source_location site) {
-  throw Run_Time_Error{code, Site_Address(site), std::move(reason)};
+void Run_Time_Fail(int code, std::string reason, Code_Address site) {
+  throw Run_Time_Error{code, site.Text(), std::move(reason)};
 }
 
 // --- Console -------------------------------------------------------------------
@@ -250,12 +238,12 @@ std::uint8_t Console_Text_Attr() {
   return State().text_attr;
 }
 
-void Console_Write(const CountedString& text, std::source_location) {
+void Console_Write(const CountedString& text) {
   for (int i = 1; i <= text.Length(); ++i) Put_Char(text.At(i));
   Sync_Cursor();
 }
 
-std::uint8_t Console_Read_Key(std::source_location site) {
+std::uint8_t Console_Read_Key(Code_Address site) {
   Run_State& s = State();
   if (s.pending_scan >= 0) {
     auto scan = static_cast<std::uint8_t>(s.pending_scan);
@@ -269,7 +257,7 @@ std::uint8_t Console_Read_Key(std::source_location site) {
   return ch;
 }
 
-bool Console_Key_Waiting(std::source_location site) {
+bool Console_Key_Waiting(Code_Address site) {
   Run_State& s = State();
   if (s.pending_scan >= 0 || s.pc->Key_Waiting()) return true;
   Await_Input(site);
@@ -281,7 +269,7 @@ bool Console_Key_Typed_Ahead() {
   return s.pending_scan >= 0 || s.pc->Key_Waiting();
 }
 
-void Console_Read_Line(std::source_location site) {
+void Console_Read_Line(Code_Address site) {
   int length = 0;
   for (;;) {
     std::uint8_t ch = Console_Read_Key(site);
@@ -331,7 +319,7 @@ void Memory_Copy(const void* source, void* destination, std::size_t count) {
 
 Heap_Pointer Heap_Get(std::size_t size) {
   Heap_Pointer block = State().heap->Get(size);
-  if (block == 0) Run_Time_Fail(Io_Error::Heap_Overflow, "out of heap memory");
+  if (block == 0) Run_Time_Fail(Io_Error::Heap_Overflow, "out of heap memory", Heap_Full_Site);
   return block;
 }
 

@@ -9,17 +9,17 @@
 //
 // Failures: a failed text-file or console call ends the program with a
 // run-time error, reported as "Runtime error C at SSSS:OOOO." where SSSS:OOOO
-// stands for the calling site. The I/O check happens inside each call, with
-// the caller's source location as the site.
+// is the fixed address the caller passes for its site (code_address.h). The
+// I/O check happens inside each call.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/code_address.h"
 #include "platform/counted_string.h"
 #include "platform/pc.h"
-#include "platform/source_location.h"
 #include "platform/text_file.h"
 
 namespace appgen {
@@ -55,14 +55,10 @@ constexpr int Write_Protected = 150;
 constexpr int Heap_Overflow = 203;
 }  // namespace Io_Error
 
-// Ends the program through a run-time error with the caller's site.
-[[noreturn]] void Run_Time_Fail(int code,
-                                std::source_location site = std::source_location::current());
+// Ends the program through a run-time error at the caller's site.
+[[noreturn]] void Run_Time_Fail(int code, Code_Address site);
 // The same, with what failed and why in words for the line after the error line.
-[[noreturn]] void Run_Time_Fail(int code, std::string reason,
-                                std::source_location site = std::source_location::current());
-// The stable "SSSS:OOOO" of a source location.
-std::string Site_Address(const std::source_location& site);
+[[noreturn]] void Run_Time_Fail(int code, std::string reason, Code_Address site);
 
 // --- Console: an 80×25 window over the text screen --------------------------
 // Start-up of the console: window, colours (light grey on black) and cursor.
@@ -77,16 +73,15 @@ void Console_Set_Background(std::uint8_t colour);
 std::uint8_t Console_Text_Attr();
 // Writes at the cursor in the current colours; wraps at column 80 and scrolls
 // the window up at its bottom row. CR, LF, BS and BEL act as controls.
-void Console_Write(const CountedString& text,
-                   std::source_location site = std::source_location::current());
+void Console_Write(const CountedString& text);
 // Waits for Enter, echoing printable keys (Backspace erases one); the line is
 // discarded and the cursor goes to the start of the next row.
-void Console_Read_Line(std::source_location site = std::source_location::current());
+void Console_Read_Line(Code_Address site);
 // The next key: a character, or 0 and then (next call) the scan code.
-std::uint8_t Console_Read_Key(std::source_location site = std::source_location::current());
+std::uint8_t Console_Read_Key(Code_Address site);
 // Whether a key waits, consuming nothing. While none does, the call lets time
 // pass until the next input event, so a polling loop never spins.
-bool Console_Key_Waiting(std::source_location site = std::source_location::current());
+bool Console_Key_Waiting(Code_Address site);
 // Whether a key waits, at once: no time passes and no input is awaited.
 bool Console_Key_Typed_Ahead();
 

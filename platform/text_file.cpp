@@ -74,12 +74,12 @@ void After_Interruption() {
 }
 
 [[noreturn]] void Fail(int code, const char* doing, const Text_File& file, const std::string& why,
-                       const std::source_location& site) {
+                       Code_Address site) {
   Run_Time_Fail(code, std::string(doing) + " " + Visible_Name(file.name) + ": " + why, site);
 }
 
 [[noreturn]] void File_Fail(int code, const char* doing, const Text_File& file, int error,
-                            const std::source_location& site) {
+                            Code_Address site) {
   Fail(code, doing, file, std::strerror(error), site);
 }
 
@@ -109,7 +109,7 @@ void Take_Descriptor(Text_File& file, const Exclusive_Open& opened) {
 }
 
 // Empties the open file and puts the position at its start.
-void Truncate_Open_File(Text_File& file, const std::source_location& site) {
+void Truncate_Open_File(Text_File& file, Code_Address site) {
   while (::ftruncate(file.descriptor, 0) != 0) {
     if (errno != EINTR) File_Fail(Write_Error_Code(errno), "cannot create", file, errno, site);
     After_Interruption();
@@ -120,7 +120,7 @@ void Truncate_Open_File(Text_File& file, const std::source_location& site) {
   open.created_unused = false;
 }
 
-void Open_For_Writing(Text_File& file, bool truncate, const std::source_location& site) {
+void Open_For_Writing(Text_File& file, bool truncate, Code_Address site) {
   if (file.descriptor >= 0 && Names_Same_File(file.descriptor, file.name)) {
     // Still the file under the name: it stays open, and locked, unless it
     // has gained another name meanwhile (which it must not be written
@@ -147,8 +147,7 @@ void Open_For_Writing(Text_File& file, bool truncate, const std::source_location
   if (truncate) Truncate_Open_File(file, site);
 }
 
-void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count,
-                 const std::source_location& site) {
+void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count, Code_Address site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
   Open_File& open = Open_Files()[file.descriptor];
@@ -222,7 +221,7 @@ int Put_Back(int descriptor, const std::string& bytes) {
 // new file beside this one (see copy_beside.h); the reason names that file,
 // or says why it could not be made.
 [[noreturn]] void Fail_Saving_Copy(int code, const Text_File& file, const std::string& why,
-                                   const std::source_location& site) {
+                                   Code_Address site) {
   const Open_File& open = Open_Files()[file.descriptor];
   if (!open.whole) Fail(code, "cannot write", file, why, site);
   Saved_Copy copy = Save_Copy_Beside(file.name, open.written, After_Interruption);
@@ -237,7 +236,7 @@ int Put_Back(int descriptor, const std::string& bytes) {
 // The name no longer leads to the open file: a file is made anew under it
 // with all that was written, where nothing else is (never over another
 // file, never through a link); otherwise the program ends.
-void Make_Again(Text_File& file, const std::source_location& site) {
+void Make_Again(Text_File& file, Code_Address site) {
   Open_File& open = Open_Files()[file.descriptor];
   if (!open.whole)
     Fail(Io_Error::Access_Denied, "cannot write", file,
@@ -261,7 +260,7 @@ void Make_Again(Text_File& file, const std::source_location& site) {
 
 // Durable before the program says it is done; a file system that cannot
 // sync still holds what was written.
-void Sync(Text_File& file, const std::source_location& site) {
+void Sync(Text_File& file, Code_Address site) {
   while (::fsync(file.descriptor) != 0) {
     if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) return;
     if (errno != EINTR) File_Fail(Write_Error_Code(errno), "cannot close", file, errno, site);
@@ -284,24 +283,24 @@ void Text_Bind(Text_File& file, const std::string& name) {
   file.descriptor = -1;
 }
 
-void Text_Create(Text_File& file, std::source_location site) {
+void Text_Create(Text_File& file, Code_Address site) {
   Open_For_Writing(file, true, site);
 }
 
-void Text_Open_Write(Text_File& file, std::source_location site) {
+void Text_Open_Write(Text_File& file, Code_Address site) {
   Open_For_Writing(file, false, site);
 }
 
-void Text_Write(Text_File& file, const CountedString& text, std::source_location site) {
+void Text_Write(Text_File& file, const CountedString& text, Code_Address site) {
   Write_Bytes(file, text.Data(), static_cast<std::size_t>(text.Length()), site);
 }
 
-void Text_Write_Line(Text_File& file, std::source_location site) {
+void Text_Write_Line(Text_File& file, Code_Address site) {
   static constexpr std::uint8_t line_end[] = {'\r', '\n'};
   Write_Bytes(file, line_end, 2, site);
 }
 
-void Text_Check_File(Text_File& file, std::source_location site) {
+void Text_Check_File(Text_File& file, Code_Address site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
   if (!Names_Same_File(file.descriptor, file.name)) Make_Again(file, site);
@@ -322,7 +321,7 @@ void Text_Check_File(Text_File& file, std::source_location site) {
                      site);
 }
 
-void Text_Close(Text_File& file, std::source_location site) {
+void Text_Close(Text_File& file, Code_Address site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot close", file, "it is not open", site);
   Text_Check_File(file, site);

@@ -30,8 +30,8 @@
 
 #include <string>
 
+#include "platform/code_address.h"
 #include "platform/counted_string.h"
-#include "platform/source_location.h"
 
 namespace appgen {
 
@@ -43,19 +43,18 @@ void Text_Bind(Text_File& file, const std::string& name);
 // Creates the file, or truncates an existing one. When the file is open and
 // its name still leads to it, it is truncated in place and stays locked;
 // otherwise it is closed once the file under the name is open.
-void Text_Create(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Create(Text_File& file, Code_Address site);
 // Opens the file for writing at its start without truncating it (creates it
 // empty if new); an open file is treated as by Text_Create.
-void Text_Open_Write(Text_File& file, std::source_location site = std::source_location::current());
-void Text_Write(Text_File& file, const CountedString& text,
-                std::source_location site = std::source_location::current());
+void Text_Open_Write(Text_File& file, Code_Address site);
+void Text_Write(Text_File& file, const CountedString& text, Code_Address site);
 // Writes the line end, CR LF.
-void Text_Write_Line(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Write_Line(Text_File& file, Code_Address site);
 // Makes sure the open file is still under its name and holds what was
 // written (see above).
-void Text_Check_File(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Check_File(Text_File& file, Code_Address site);
 // Checks the file as Text_Check_File does, syncs it, then closes it.
-void Text_Close(Text_File& file, std::source_location site = std::source_location::current());
+void Text_Close(Text_File& file, Code_Address site);
 
 // At the end of a run: removes the files it created and never wrote, and
 // closes every file left open, as DOS does at exit.

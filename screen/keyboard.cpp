@@ -16,6 +16,10 @@ constexpr std::uint16_t Rest_X = 40 * 8 - 1;
 constexpr std::uint16_t Rest_Y = 13 * 8 - 1;
 constexpr int Vertical_Threshold = 1;
 constexpr std::uint16_t Button_Pause_Ms = 200;
+// Run-time error addresses of Next_Key's waits and reads.
+constexpr Code_Address Key_Wait_Site{0x9261, 0x3885};
+constexpr Code_Address Key_Read_Site{0x8D61, 0x30A6};
+constexpr Code_Address Scan_Read_Site{0x8B61, 0x2D80};
 
 Registers Mouse_Call(std::uint16_t function, std::uint16_t bx = 0, std::uint16_t cx = 0,
                      std::uint16_t dx = 0) {
@@ -101,14 +105,14 @@ KeyCode Next_Key() {
       break;
     }
     if (key_seen) break;
-    key_seen = Console_Key_Waiting();
+    key_seen = Console_Key_Waiting(Key_Wait_Site);
   }
   if (mouse_event) return code;
 
   for (;;) {
-    std::uint8_t c = Console_Read_Key();
+    std::uint8_t c = Console_Read_Key(Key_Read_Site);
     if (c != 0) return c;
-    std::uint8_t scan = Console_Read_Key();
+    std::uint8_t scan = Console_Read_Key(Scan_Read_Site);
     if (Extended_Key_Code(scan, code)) return code;
     // An extended key without a code: dropped; the next key is read from
     // the keyboard alone.

@@ -17,6 +17,8 @@ constexpr std::uint8_t White = 15;
 constexpr std::uint16_t Start_Up_Fade_Delay = 30;
 constexpr std::uint16_t Card_Fade_Delay = 50;
 constexpr std::uint16_t Card_Pause = 800;
+// Run-time error address of opening the application file at start-up.
+constexpr Code_Address Open_File_Site{0xBF80, 0x246E};
 
 void Write_At(std::uint8_t x, std::uint8_t y, const CountedString& text) {
   Screen_Goto(x, y);
@@ -29,7 +31,7 @@ void Start_Up_Shell() {
   Text_Bind(Application_File, Application_File_Name);
   // Opened without truncating: an application filled in by an earlier run
   // survives until the applicant actually starts a new one.
-  Text_Open_Write(Application_File);
+  Text_Open_Write(Application_File, Open_File_Site);
   Console_Set_Background(0);
   Read_Palette(Saved_Palette);
   Cursor_Off();

@@ -23,6 +23,9 @@ constexpr std::uint8_t Scan_Up = 72;
 constexpr std::uint8_t Scan_Down = 80;
 constexpr std::uint8_t Char_Enter = 13;
 constexpr std::uint8_t Char_Esc = 27;
+// Run-time error addresses of the menu's key reads.
+constexpr Code_Address Menu_Key_Site{0xA647, 0xE5F2};
+constexpr Code_Address Menu_Scan_Site{0xA147, 0xDE13};
 
 // Items by row, from row 19; each begins with CP437 254, a small square.
 const CountedString Menu_Items[] = {
@@ -80,8 +83,8 @@ void Run_Menu() {
   do {
     Draw_Menu();
     Highlight_Menu_Item();
-    std::uint8_t ch = Console_Read_Key();
-    std::uint8_t scan = ch == 0 ? Console_Read_Key() : 0;
+    std::uint8_t ch = Console_Read_Key(Menu_Key_Site);
+    std::uint8_t scan = ch == 0 ? Console_Read_Key(Menu_Scan_Site) : 0;
     if (ch == 0 && scan == Scan_Up && Menu_Row > First_Menu_Row) --Menu_Row;
     if (ch == 0 && scan == Scan_Down && Menu_Row < Last_Menu_Row) ++Menu_Row;
     if (ch == Char_Enter) Start_Selected_Flow();

@@ -17,10 +17,15 @@ Role_Flow_Forms Flow_Forms = Application_Forms;
 namespace {
 
 constexpr std::uint16_t Screen_Fade_Delay = 10;
+// Run-time error addresses: emptying the file when a flow begins, Enter on
+// the information screen, closing the file at the end.
+constexpr Code_Address Empty_File_Site{0x9605, 0x6662};
+constexpr Code_Address Info_Enter_Site{0xB005, 0x8F50};
+constexpr Code_Address Close_File_Site{0xB905, 0x9D7B};
 
 [[noreturn]] void Role_Flow(Form_Procedure role_form) {
   // A new application starts from an empty file.
-  Text_Create(Application_File);
+  Text_Create(Application_File, Empty_File_Site);
   Flow_Forms.personal_info();
   role_form();
   Flow_Forms.essay();
@@ -46,14 +51,14 @@ void Other_Flow() {
 void Show_Application_Info() {
   Change_Screen(Info_Screen, Screen_Fade_Delay);
   Cursor_Off();
-  Console_Read_Line();  // "press enter."; what is typed is discarded
+  Console_Read_Line(Info_Enter_Site);  // "press enter."; what is typed is discarded
 }
 
 void Finish_Application() {
   Cursor_Normal();
   Fade_Out(Screen_Fade_Delay);
   Console_Clear();  // rows 23-25 stay blank under the 22-row closing image
-  Text_Close(Application_File);
+  Text_Close(Application_File, Close_File_Site);
   Put_Screen_Image(Thanks_Screen);
   Fade_In(Screen_Fade_Delay);
   Console_Set_Background(0);

@@ -8,6 +8,9 @@
 namespace appgen {
 namespace {
 
+// The run-time error address the calls below name.
+constexpr Code_Address Test_Site{0x0A0B, 0x00CD};
+
 using test::Run_Engine;
 
 struct Report {
@@ -239,7 +242,7 @@ TEST(EngineError, WaitsForAKeyAndLeavesItInTheBuffer) {
       halted_with = halt.exit_code;
       during = test::Live_Screen();
       EXPECT_GE(host.Now(), Milliseconds(typed_at)) << "the report waited for the key";
-      left_in_buffer = Console_Read_Key();
+      left_in_buffer = Console_Read_Key(Test_Site);
     }
   });
   EXPECT_EQ(halted_with, 10);

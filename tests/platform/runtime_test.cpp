@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "platform/headless_host.h"
 #include "support/screen.h"
@@ -26,6 +25,9 @@ namespace appgen {
 namespace {
 
 using test::Text_At;
+
+// The run-time error address the calls below name.
+constexpr Code_Address Test_Site{0x0A0B, 0x00CD};
 
 Program_Result Run_Body(Headless_Host& host, const std::function<void()>& body,
                         Pc_Config config = {}) {
@@ -88,9 +90,9 @@ TEST(Console, ReadLineEchoesAndDiscards) {
   Frame screen;
   Run_Body(host, [&] {
     Console_Goto(5, 7);
-    Console_Read_Line();
+    Console_Read_Line(Test_Site);
     screen = test::Live_Screen();
-    EXPECT_EQ(Console_Read_Key(), 'z') << "only the line is consumed";
+    EXPECT_EQ(Console_Read_Key(Test_Site), 'z') << "only the line is consumed";
   });
   EXPECT_EQ(Text_At(screen, 5, 7, 3), "ac ");
   EXPECT_EQ(screen.cursor_column, 1);
@@ -101,21 +103,19 @@ TEST(Console, ReadKeyGivesZeroThenTheScanCode) {
   Headless_Host host;
   host.Extended(59).Key('x');
   Run_Body(host, [] {
-    EXPECT_TRUE(Console_Key_Waiting());
-    EXPECT_EQ(Console_Read_Key(), 0);
-    EXPECT_TRUE(Console_Key_Waiting()) << "the scan code is still to come";
-    EXPECT_EQ(Console_Read_Key(), 59);
-    EXPECT_EQ(Console_Read_Key(), 'x');
+    EXPECT_TRUE(Console_Key_Waiting(Test_Site));
+    EXPECT_EQ(Console_Read_Key(Test_Site), 0);
+    EXPECT_TRUE(Console_Key_Waiting(Test_Site)) << "the scan code is still to come";
+    EXPECT_EQ(Console_Read_Key(Test_Site), 59);
+    EXPECT_EQ(Console_Read_Key(Test_Site), 'x');
   });
 }
 
 TEST(Console, EndOfInputIsAReadError) {
   Headless_Host host;
-  Program_Result result = Run_Body(host, [] { Console_Read_Key(); });
+  Program_Result result = Run_Body(host, [] { Console_Read_Key(Test_Site); });
   EXPECT_EQ(result.exit_code, 100);
-  EXPECT_TRUE(std::regex_match(result.error_line,
-                               std::regex(R"(Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.)")))
-      << result.error_line;
+  EXPECT_EQ(result.error_line, "Runtime error 100 at 0A0B:00CD.") << "the caller's address";
 }
 
 TEST(Time, DelayPassesVirtualTime) {
@@ -232,12 +232,12 @@ class TextFiles : public ::testing::Test {
       Text_File file;
       Text_Bind(file, path);
       if (truncate)
-        Text_Create(file);
+        Text_Create(file, Test_Site);
       else
-        Text_Open_Write(file);
-      Text_Write(file, "line\xDB");
-      Text_Write_Line(file);
-      Text_Close(file);
+        Text_Open_Write(file, Test_Site);
+      Text_Write(file, "line\xDB", Test_Site);
+      Text_Write_Line(file, Test_Site);
+      Text_Close(file, Test_Site);
     });
   }
   std::filesystem::path dir_;
@@ -254,8 +254,8 @@ TEST_F(TextFiles, CreateTruncatesAndOpenWriteDoesNot) {
   Run_Body(host, [&] {
     Text_File file;
     Text_Bind(file, Path("keep.app"));
-    Text_Open_Write(file);
-    Text_Close(file);
+    Text_Open_Write(file, Test_Site);
+    Text_Close(file, Test_Site);
   });
   EXPECT_EQ(Read(Path("keep.app")), "0123456789abc");
   Create_And_Write(Path("keep.app"));
@@ -347,17 +347,17 @@ TEST_F(TextFiles, TruncationKeepsTheLockedFileOrFollowsTheName) {
   Program_Result result = Run_Body(host, [&] {
     Text_File file;
     Text_Bind(file, path);
-    Text_Open_Write(file);
+    Text_Open_Write(file, Test_Site);
     EXPECT_TRUE(Locked(path));
-    Text_Write(file, "earlier");
-    Text_Create(file);
+    Text_Write(file, "earlier", Test_Site);
+    Text_Create(file, Test_Site);
     EXPECT_TRUE(Locked(path)) << "truncated in place and still held";
-    Text_Write(file, "one");
+    Text_Write(file, "one", Test_Site);
     std::filesystem::remove(path);
-    Text_Create(file);
+    Text_Create(file, Test_Site);
     EXPECT_TRUE(Locked(path)) << "the new file under the name is held";
-    Text_Write(file, "two");
-    Text_Close(file);
+    Text_Write(file, "two", Test_Site);
+    Text_Close(file, Test_Site);
     EXPECT_FALSE(Locked(path));
   });
   EXPECT_EQ(result.exit_code, 0);
@@ -368,10 +368,10 @@ TEST_F(TextFiles, TruncationKeepsTheLockedFileOrFollowsTheName) {
   result = Run_Body(planted, [&] {
     Text_File file;
     Text_Bind(file, path);
-    Text_Open_Write(file);
+    Text_Open_Write(file, Test_Site);
     std::filesystem::remove(path);
     std::filesystem::create_symlink(Path("precious"), path);
-    Text_Create(file);
+    Text_Create(file, Test_Site);
   });
   EXPECT_EQ(result.exit_code, 5) << "a link planted after start-up";
   EXPECT_EQ(result.error_reason, "cannot create " + path + ": Is a symbolic link");
@@ -391,9 +391,9 @@ TEST_F(TextFiles, AFileHeldByAnotherRunIsRefusedAndKept) {
     Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Open_Write(file);
-      Text_Create(file);
-      Text_Write(file, "first");
+      Text_Open_Write(file, Test_Site);
+      Text_Create(file, Test_Site);
+      Text_Write(file, "first", Test_Site);
       if (::write(ready[1], "x", 1) == 1)
         for (;;) ::pause();
     });
@@ -442,9 +442,9 @@ TEST_F(TextFiles, AFileWithOtherHardLinksIsRefused) {
   Program_Result result = Run_Body(host, [&] {
     Text_File file;
     Text_Bind(file, path);
-    Text_Open_Write(file);
+    Text_Open_Write(file, Test_Site);
     std::filesystem::create_hard_link(path, Path("copy.app"));
-    Text_Create(file);
+    Text_Create(file, Test_Site);
   });
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_EQ(result.error_reason, "cannot create " + path + ": Has other hard links");
@@ -494,16 +494,16 @@ TEST_F(TextFiles, AFileThatLosesItsNameIsPutBackOrTheRunFails) {
     Program_Result result = Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Create(file);
-      Text_Write(file, "first part");
-      Text_Write_Line(file);
+      Text_Create(file, Test_Site);
+      Text_Write(file, "first part", Test_Site);
+      Text_Write_Line(file, Test_Site);
       c.meddle();
       if (!c.at_close) {
-        Text_Check_File(file);
+        Text_Check_File(file, Test_Site);
         EXPECT_TRUE(Locked(path)) << "the file made again is held";
-        Text_Write(file, "second part");
+        Text_Write(file, "second part", Test_Site);
       }
-      Text_Close(file);
+      Text_Close(file, Test_Site);
     });
     EXPECT_EQ(result.exit_code, c.code);
     EXPECT_EQ(result.error_reason,
@@ -549,16 +549,16 @@ TEST_F(TextFiles, AFileChangedInPlaceIsPutBack) {
     Program_Result result = Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Create(file);
-      Text_Write(file, "first part");
-      Text_Write_Line(file);
+      Text_Create(file, Test_Site);
+      Text_Write(file, "first part", Test_Site);
+      Text_Write_Line(file, Test_Site);
       c.meddle(path);
       if (!c.at_close) {
-        Text_Check_File(file);
+        Text_Check_File(file, Test_Site);
         EXPECT_EQ(Read(path), "first part\r\n");
-        Text_Write(file, "second part");
+        Text_Write(file, "second part", Test_Site);
       }
-      Text_Close(file);
+      Text_Close(file, Test_Site);
     });
     EXPECT_EQ(result.exit_code, 0) << result.error_reason;
     EXPECT_EQ(Read(path), c.at_close ? "first part\r\n" : "first part\r\nsecond part");
@@ -572,12 +572,12 @@ TEST_F(TextFiles, AFileChangedInPlaceIsPutBack) {
     Program_Result result = Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Create(file);
-      Text_Write(file, "first part");
+      Text_Create(file, Test_Site);
+      Text_Write(file, "first part", Test_Site);
       std::filesystem::resize_file(path, 0);
       rlimit limit{5, 5};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Program_Halt(77);
-      Text_Close(file);
+      Text_Close(file, Test_Site);
     });
     bool told = result.error_reason ==
                 "cannot write " + path +
@@ -603,10 +603,10 @@ TEST_F(TextFiles, AFileChangedInPlaceIsPutBack) {
                     [&] {
                       Text_File file;
                       Text_Bind(file, write_only);
-                      Text_Create(file);
-                      Text_Write(file, "first part");
+                      Text_Create(file, Test_Site);
+                      Text_Write(file, "first part", Test_Site);
                       std::filesystem::resize_file(write_only, 0);
-                      Text_Close(file);
+                      Text_Close(file, Test_Site);
                     })
         .exit_code;
   });
@@ -630,11 +630,11 @@ TEST_F(TextFiles, AHardLinkMadeWhileWritingEndsTheRunWithACopy) {
     Program_Result result = Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Create(file);
-      Text_Write(file, "first part");
+      Text_Create(file, Test_Site);
+      Text_Write(file, "first part", Test_Site);
       std::filesystem::create_hard_link(path, Path("other.app"));
-      if (!at_close) Text_Check_File(file);
-      Text_Close(file);
+      if (!at_close) Text_Check_File(file, Test_Site);
+      Text_Close(file, Test_Site);
     });
     EXPECT_EQ(result.exit_code, 5);
     EXPECT_EQ(result.error_reason, "cannot write " + path +
@@ -669,9 +669,9 @@ TEST_F(TextFiles, AnUnusedFileThisRunCreatedIsRemovedAtTheEnd) {
     Run_Body(host, [&] {
       Text_File file;
       Text_Bind(file, path);
-      Text_Open_Write(file);
-      if (c.create) Text_Create(file);
-      if (c.write) Text_Write(file, "x");
+      Text_Open_Write(file, Test_Site);
+      if (c.create) Text_Create(file, Test_Site);
+      if (c.write) Text_Write(file, "x", Test_Site);
       Program_Halt(0);
     });
     EXPECT_EQ(std::filesystem::exists(path), c.left);
@@ -709,13 +709,6 @@ TEST_F(TextFiles, ReadOnlyFileSystemIsWriteProtected) {
   });
   if (code == 77) GTEST_SKIP() << "cannot mount a read-only file system here";
   EXPECT_EQ(code, 150);
-}
-
-TEST(RunTimeError, SiteAddressIsStablePerCallSite) {
-  auto here = [] { return Site_Address(std::source_location::current()); };
-  EXPECT_EQ(here(), here());
-  EXPECT_NE(Site_Address(std::source_location::current()), here());
-  EXPECT_TRUE(std::regex_match(here(), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
 }
 
 }  // namespace

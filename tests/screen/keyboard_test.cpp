@@ -11,6 +11,9 @@
 namespace appgen {
 namespace {
 
+// The run-time error address the calls below name.
+constexpr Code_Address Test_Site{0x0A0B, 0x00CD};
+
 using test::Run_Screen;
 
 // The extended keys as the keyboard documentation lists them: scan codes
@@ -272,7 +275,7 @@ TEST(NextKey, ClicksMadeWhileNothingPollsAreGone) {
     c.script(host);
     Run_Screen(host, [&] {
       if (c.menu_first) {
-        EXPECT_EQ(Console_Read_Key(), 13) << c.what;
+        EXPECT_EQ(Console_Read_Key(Test_Site), 13) << c.what;
       } else {
         Delay_Ms(50);
       }

@@ -34,6 +34,7 @@ enum class When { Personal_Form, Role_Form, Essay_Instructions, Info_Screen };
 struct Outcome {
   int status = -1;
   bool closing = false;  // the closing screen was shown
+  std::string error_line;
   std::string reason;
 };
 
@@ -62,7 +63,7 @@ Outcome Run_Meddled(When when, const std::function<void()>& meddle) {
     Program_Result result = Run_Program(host, {}, Appgen_Main);
     std::string told = std::to_string(result.exit_code) + "\n" +
                        (test::Shows_Image(host.Last_Frame(), Thanks_Screen) ? "1" : "0") + "\n" +
-                       result.error_reason;
+                       result.error_line + "\n" + result.error_reason;
     bool sent = ::write(report[1], told.data(), told.size()) == static_cast<ssize_t>(told.size());
     ::_exit(sent ? 0 : 1);
   }
@@ -76,7 +77,9 @@ Outcome Run_Meddled(When when, const std::function<void()>& meddle) {
   Outcome outcome;
   std::istringstream lines(told);
   std::string status, closing;
-  if (!std::getline(lines, status) || !std::getline(lines, closing)) return outcome;
+  if (!std::getline(lines, status) || !std::getline(lines, closing) ||
+      !std::getline(lines, outcome.error_line))
+    return outcome;
   outcome.status = std::stoi(status);
   outcome.closing = closing == "1";
   std::getline(lines, outcome.reason);
@@ -110,6 +113,7 @@ TEST_F(Shell_Test, TheFileIsWhatTheRunWroteOrTheRunSaysSo) {
     std::string reason;               // after "cannot write xx-halv.app: "
     std::optional<std::string> file;  // xx-halv.app afterwards; none: a FIFO
     std::string copy_name, copy;      // the copy beside it, if any
+    const char* error_line = "";      // where set: the error line as the manual shows it
   };
   const Case cases[] = {
       {"emptied in the role form", When::Role_Form, Empty_It, 0, "", whole, "", ""},
@@ -142,7 +146,7 @@ TEST_F(Shell_Test, TheFileIsWhatTheRunWroteOrTheRunSaysSo) {
          ::mkfifo(Name, 0600);
        },
        5, taken + "; what was written is saved in xx-halv-1.app", std::nullopt, "xx-halv-1.app",
-       whole},
+       whole, "Runtime error 5 at B905:9D7B."},
       {"another file in its place in the role form, with a copy of before", When::Role_Form,
        [] {
          std::filesystem::remove(Name);
@@ -161,6 +165,9 @@ TEST_F(Shell_Test, TheFileIsWhatTheRunWroteOrTheRunSaysSo) {
     EXPECT_EQ(outcome.reason,
               c.reason.empty() ? "" : std::string("cannot write ") + Name + ": " + c.reason);
     EXPECT_EQ(outcome.closing, c.status == 0);
+    if (*c.error_line) {
+      EXPECT_EQ(outcome.error_line, c.error_line);
+    }
     if (c.file) {
       EXPECT_EQ(Read(Name), *c.file);
     } else {

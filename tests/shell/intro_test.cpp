@@ -184,7 +184,7 @@ TEST_F(Shell_Test, AFileThatCannotBeOpenedEndsTheProgramBeforeTheIntro) {
   host.Key(27);
   Program_Result result = Run_Program(host, {}, Appgen_Main);
   EXPECT_EQ(result.exit_code, 5);
-  EXPECT_TRUE(result.error_line.starts_with("Runtime error 5 at ")) << result.error_line;
+  EXPECT_EQ(result.error_line, "Runtime error 5 at BF80:246E.") << "as the manual shows it";
   EXPECT_EQ(host.Events_Left(), 1u) << "no key was read";
   Expect_Ended_Before_The_Intro(host);
 }

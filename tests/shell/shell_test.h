@@ -23,6 +23,9 @@
 
 namespace appgen::test {
 
+// The run-time error address the calls below name.
+inline constexpr Code_Address Test_Site{0x0A0B, 0x00CD};
+
 // One fade (64 steps of Delay ms) or a pause.
 struct Stage {
   enum Kind { Out, In, Pause } kind;
@@ -70,7 +73,7 @@ inline std::vector<Form_Run> Forms_Run;
 inline void Stand_In_Form(const char* name, const ScreenImage& image) {
   Forms_Run.push_back({name, std::filesystem::file_size("xx-halv.app"), Machine().Now()});
   Change_Screen(image, 10);
-  Text_Write(Application_File, CountedString("[") + name + "]");
+  Text_Write(Application_File, CountedString("[") + name + "]", Test_Site);
 }
 
 inline const Role_Flow_Forms Stand_In_Forms{

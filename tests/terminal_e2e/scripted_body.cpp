@@ -16,6 +16,9 @@
 namespace appgen {
 namespace {
 
+// The run-time error address the calls below name.
+constexpr Code_Address Test_Site{0x0A0B, 0x00CD};
+
 int log_fd = -1;
 
 void Log(const std::string& line) {
@@ -71,17 +74,17 @@ void Scripted_Body() {
       if (state != last_mouse) Log(state);
       last_mouse = state;
     }
-    if (!Console_Key_Waiting()) continue;
-    std::uint8_t ch = Console_Read_Key();
+    if (!Console_Key_Waiting(Test_Site)) continue;
+    std::uint8_t ch = Console_Read_Key(Test_Site);
     if (ch == 'z') {
       Speaker_On(750);
-      for (int ms = 0; ms < 150 && !Console_Key_Waiting(); ms += 10) Delay_Ms(10);
+      for (int ms = 0; ms < 150 && !Console_Key_Waiting(Test_Site); ms += 10) Delay_Ms(10);
       Speaker_Off();
       Delay_Ms(1);
       continue;
     }
     if (ch == 0) {
-      Log('x', Console_Read_Key());
+      Log('x', Console_Read_Key(Test_Site));
       continue;
     }
     Log('k', ch);
