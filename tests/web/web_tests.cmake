@@ -73,8 +73,8 @@ if(missing)
 endif()
 
 # The page, built as make web builds it, in a tree of its own: only when asked
-# for, by its target or by the browser test (through the web_page test before
-# it), so that building the program and its other tests runs no emscripten.
+# for, by its target or by the browser tests (through the web_page test before
+# them), so that building the program and its other tests runs no emscripten.
 set(APPGEN_WEB_TREE ${CMAKE_BINARY_DIR}/web)
 add_custom_target(appgen_web_page
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
@@ -107,5 +107,5 @@ if(NOT firefox_missing)
             --fixtures $<TARGET_FILE:appgen_web_fixtures>
             --work ${CMAKE_BINARY_DIR}/web-test-firefox)
   set_tests_properties(web_firefox PROPERTIES LABELS "web;e2e" TIMEOUT 600 RUN_SERIAL TRUE
-    ENVIRONMENT "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
+    FIXTURES_REQUIRED web_page ENVIRONMENT "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
 endif()
