@@ -311,7 +311,8 @@ Screen_Reading Read_Screen(const Frame& frame) {
     reading.chosen = chosen;
     reading.place = "menu";
     if (chosen >= 0) {
-      reading.place += " " + std::to_string(chosen + 1);
+      reading.place += ' ';
+      reading.place += std::to_string(chosen + 1);
       reading.focus = items[chosen].words + ", " + std::to_string(chosen + 1) + " of " +
                       std::to_string(items.size());
     }
