@@ -131,14 +131,7 @@ async function keyboardReachRun(page, h) {
   await h.waitForText(page, 'Handle:');
   await page.keyboard.type('Kes', { delay: h.Key_Delay });
   await h.waitForText(page, 'Handle: [Kes');
-  await page.keyboard.press('F10');
-  await h.waitForText(page, 'Which tracker do you use');
-  await page.keyboard.press('F10');
-  await h.passInstructions(page, 'Now, write something');
-  await h.waitForText(page, 'Press F10 to save');
-  await page.keyboard.press('F10');
-  await h.passInstructions(page, 'Now, all that remains');
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: h.Step_Timeout });
+  await h.saveFormsToEnding(page);
 
   for (let i = 0; i < 6 && (await activeId(page)) !== 'download'; ++i) await page.keyboard.press('Tab');
   assert.strictEqual(await activeId(page), 'download', 'Download by Tab');

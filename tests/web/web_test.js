@@ -144,6 +144,19 @@ async function passInstructions(page, marker) {
   await page.keyboard.press('Enter');
 }
 
+// From the musician's first form to the ending panel: each form saved as it
+// stands, the instructions passed.
+async function saveFormsToEnding(page) {
+  await page.keyboard.press('F10');
+  await waitForText(page, Role_Markers.musician);
+  await page.keyboard.press('F10');
+  await passInstructions(page, 'Now, write something');
+  await waitForText(page, 'Press F10 to save');
+  await page.keyboard.press('F10');
+  await passInstructions(page, 'Now, all that remains');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: Step_Timeout });
+}
+
 async function download(page) {
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null,
                              { timeout: Step_Timeout });
@@ -548,8 +561,8 @@ async function main() {
   await menuScenario;
   const mouseBrowser = await launchBrowser();
   const begin = (page) => start(page).then(() => waitForMenu(page));
-  const helpers = { begin, waitForText, waitForMenu, passInstructions, recordTaken, reloadAsking,
-                    waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
+  const helpers = { begin, waitForText, waitForMenu, passInstructions, saveFormsToEnding, recordTaken,
+                    reloadAsking, waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
                     screenshots: args.screenshots };
   const restoring = restoreScenarios(helpers, fs.readFileSync(path.join(args.work, role('musician').file)));
   const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };

@@ -187,14 +187,7 @@ async function zoomRun(page, h) {
   await page.focus('#screen');
   await page.keyboard.press('Enter');
   await h.waitForText(page, 'Handle:');
-  await page.keyboard.press('F10');
-  await h.waitForText(page, 'Which tracker do you use');
-  await page.keyboard.press('F10');
-  await h.passInstructions(page, 'Now, write something');
-  await h.waitForText(page, 'Press F10 to save');
-  await page.keyboard.press('F10');
-  await h.passInstructions(page, 'Now, all that remains');
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: h.Step_Timeout });
+  await h.saveFormsToEnding(page);
   for (const z of Zooms) {
     const size = await zoom(page, cdp, z);
     await picture(cdp, h, `ending-${z * 100}`);
