@@ -5,10 +5,12 @@
 # the GoogleTest sources of Debian's googletest package, and this machine's
 # Node.js 20 with npm), with this machine's apt sources and CA certificates.
 # Then, in a clean clone of BRANCH: `make test` with no other command, the
-# menu of `make run` in tmux, `ctest -N` listing the browser tests, and
-# `bash .ci/run` as CI runs it. Logs go to ROOT/../fresh-logs/.
+# menu of `make run` in tmux, `ctest -N` listing the browser tests,
+# `bash .ci/run` as CI runs it, and last the .deb taking an application over
+# ssh (tests/host/package_check.sh). Logs go to ROOT/../fresh-logs/.
 #
-#   tests/fresh_machine.sh ROOT [BRANCH]    (as root; ROOT outside any git tree)
+#   tests/fresh_machine.sh ROOT [BRANCH]    (as root; ROOT outside any git tree;
+#                                           APPGEN_FRESH_CI=no leaves out .ci/run)
 #   tests/fresh_machine.sh ROOT --shell     a shell in the root, mounts set up
 set -euo pipefail
 
@@ -103,5 +105,9 @@ step make-run inside sh -c '
   tmux send-keys -t run C-c
   tmux kill-server'
 grep -q "apply as musician" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
-step ci-run inside sh -c 'cd /root/appgen && CI=true bash .ci/run </dev/null'
+if [ "${APPGEN_FRESH_CI:-yes}" != no ]; then
+  step ci-run inside sh -c 'cd /root/appgen && CI=true bash .ci/run </dev/null'
+fi
+# Last, as it turns the root into a host: the package, appgen-host and sshd.
+step package-host inside sh -c 'cd /root/appgen && tests/host/package_check.sh'
 echo "== all passed"

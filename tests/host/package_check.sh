@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The package as a host takes it: `make package`, the .deb installed with
+# apt, `appgen-host enable`, and an sshd on a free local port that takes one
+# application typed over `ssh -t apply@127.0.0.1` into the inbox. It changes
+# the machine it runs on (a user, the sshd drop-in, the package), so it is
+# for a throwaway root: the last step of tests/fresh_machine.sh.
+#
+#   tests/host/package_check.sh     (as root, in the repository)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. tests/host/drive_form.sh
+
+make package
+# openssh-server comes with make test, its service kept from starting.
+apt-get install -y -qq ./appgen_*.deb </dev/null
+appgen-host status | grep -q off || { echo "the package turned the service on"; exit 1; }
+appgen-host enable --address localhost
+appgen-host status
+
+port=
+for ((p = 24000 + RANDOM % 8000; p < 40000; p++)); do
+  if ! (: </dev/tcp/127.0.0.1/$p) 2>/dev/null; then
+    port=$p
+    break
+  fi
+done
+mkdir -p /run/sshd
+work=$(mktemp -d)
+/usr/sbin/sshd -D -e -p "$port" -o ListenAddress=127.0.0.1 -o PidFile="$work/sshd.pid" \
+  </dev/null >/dev/null 2>"$work/sshd.log" &
+sshd_pid=$!
+trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill $sshd_pid 2>/dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < 100; i++)); do
+  (: </dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+  sleep 0.1
+done
+
+tmux -S "$work/tmux" -f /dev/null new-session -d -x 80 -y 25 \
+  "ssh -F /dev/null -p $port -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+     -t apply@127.0.0.1; sleep 600"
+type_application "$work/tmux" "fresh host" 0
+wait_for "$work/tmux" "Your application has arrived" 30
+
+inbox=/var/lib/appgen/inbox
+ls -l "$inbox"
+apps=("$inbox"/*-fresh_host.app)
+[ ${#apps[@]} -eq 1 ] && [ -f "${apps[0]}" ] && [ -f "${apps[0]%.app}.record" ] ||
+  { echo "no application with its record in the inbox"; exit 1; }
+appgen --answers --json "${apps[0]}"
+cat "${apps[0]%.app}.record"
+echo "an application arrived over ssh"
