@@ -4,8 +4,9 @@
 # the end-to-end test (as root). For each N: every inbox file compared with
 # the same answers typed locally, memory per session (PSS of sshd's and the
 # session's processes, the form at its menu), CPU per application (sshd's
-# children, reaped) and the time from connect to the first output (ssh's
-# first byte; the program's first frame follows it within milliseconds).
+# children, reaped; and appgen's own, read from /proc while it runs) and the
+# time from connect to the first output (ssh's first byte; the program's first
+# frame follows it within milliseconds).
 #
 #   bench/host_bench.sh BUILD_DIR [N...]     (default N: 10 25 50)
 set -euo pipefail
@@ -46,10 +47,24 @@ session_pss() {
   echo "$sshd $other"
 }
 
+# appgen's own CPU, the applicants' processes read from /proc once a second
+# while they run: the last reading of each (its last second, at the closing
+# screen, unseen). A check on the figure from sshd's reaped children.
+poll_appgen_cpu() {
+  local stats
+  while :; do
+    stats=$(pgrep -u apply -x appgen | sed 's|.*|/proc/&/stat|')
+    [ -z "$stats" ] || awk '{ print $1, $14 + $15 }' $stats 2>/dev/null
+    sleep 1
+  done
+}
+
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 for n in "${counts[@]}"; do
   rm -f "$inbox"/*
   cpu_before=$(children_cpu)
+  poll_appgen_cpu >"$scratch/appgen-cpu-$n" &
+  poller=$!
   started=$(date +%s.%N)
   typists=()
   for ((i = 1; i <= n; i++)); do
@@ -68,6 +83,10 @@ for n in "${counts[@]}"; do
   read -r pss_sshd pss_other <<<"$(session_pss)"
   load=$(cut -d' ' -f1 /proc/loadavg)
   wait "${typists[@]}" || true
+  kill "$poller"
+  wait "$poller" 2>/dev/null || true
+  appgen_cpu=$(awk -v n="$n" -v ticks="$ticks" '{ last[$1] = $2 }
+    END { for (p in last) sum += last[p]; printf "%.3f", sum / ticks / n }' "$scratch/appgen-cpu-$n")
   elapsed=$(echo "$(date +%s.%N) - $started" | bc)
   for ((i = 1; i <= n; i++)); do tmux -S "$scratch/tmux-$n-$i" kill-server 2>/dev/null || true; done
   sleep 2
@@ -81,6 +100,6 @@ for n in "${counts[@]}"; do
   done | sort -n)
   echo "N=$n: $done_count of $n finished, $(host_app_count) in the inbox, $exact exact;" \
     "memory a session $(((pss_sshd + pss_other) / n)) KiB PSS (sshd $((pss_sshd / n)), appgen and its wrapper $((pss_other / n)));" \
-    "CPU an application ${cpu} s; connect to first output: median $(sed -n "$(((n + 1) / 2))p" <<<"$firsts") s," \
+    "CPU an application ${cpu} s (appgen alone, read while it ran: ${appgen_cpu} s); connect to first output: median $(sed -n "$(((n + 1) / 2))p" <<<"$firsts") s," \
     "max $(tail -n 1 <<<"$firsts") s; load average $load; all done in ${elapsed} s"
 done
