@@ -53,8 +53,8 @@ session_pss() {
 poll_appgen_cpu() {
   local stats
   while :; do
-    stats=$(pgrep -u apply -x appgen | sed 's|.*|/proc/&/stat|')
-    [ -z "$stats" ] || awk '{ print $1, $14 + $15 }' $stats 2>/dev/null
+    stats=$(pgrep -u apply -x appgen | sed 's|.*|/proc/&/stat|') || true
+    [ -z "$stats" ] || awk '{ print $1, $14 + $15 }' $stats 2>/dev/null || true
     sleep 1
   done
 }
@@ -83,7 +83,7 @@ for n in "${counts[@]}"; do
   read -r pss_sshd pss_other <<<"$(session_pss)"
   load=$(cut -d' ' -f1 /proc/loadavg)
   wait "${typists[@]}" || true
-  kill "$poller"
+  kill "$poller" 2>/dev/null || true
   wait "$poller" 2>/dev/null || true
   appgen_cpu=$(awk -v n="$n" -v ticks="$ticks" '{ last[$1] = $2 }
     END { for (p in last) sum += last[p]; printf "%.3f", sum / ticks / n }' "$scratch/appgen-cpu-$n")
