@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . tests/host/drive_form.sh
+. tests/host/throwaway_host.sh
 
 make package
 # openssh-server comes with make test, its service kept from starting.
@@ -17,23 +18,10 @@ appgen-host status | grep -q off || { echo "the package turned the service on"; 
 appgen-host enable --address localhost
 appgen-host status
 
-port=
-for ((p = 24000 + RANDOM % 8000; p < 40000; p++)); do
-  if ! (: </dev/tcp/127.0.0.1/$p) 2>/dev/null; then
-    port=$p
-    break
-  fi
-done
 mkdir -p /run/sshd
 work=$(mktemp -d)
-/usr/sbin/sshd -D -e -p "$port" -o ListenAddress=127.0.0.1 -o PidFile="$work/sshd.pid" \
-  </dev/null >/dev/null 2>"$work/sshd.log" &
-sshd_pid=$!
-trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill $sshd_pid 2>/dev/null; rm -rf "$work"' EXIT
-for ((i = 0; i < 100; i++)); do
-  (: </dev/tcp/127.0.0.1/$port) 2>/dev/null && break
-  sleep 0.1
-done
+trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill ${sshd_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
+sshd_on_free_port "$work"
 
 tmux -S "$work/tmux" -f /dev/null new-session -d -x 80 -y 25 \
   "ssh -F /dev/null -p $port -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \

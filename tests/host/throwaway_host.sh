@@ -8,6 +8,8 @@
 #   host_start BUILD SESSIONS  installs BUILD's files, runs appgen-host enable
 #                              and starts sshd on a free port; sets scratch,
 #                              prefix, port, inbox, sessions, ssh_options
+#   sshd_on_free_port DIR      the installed sshd on a free local port; sets
+#                              port, sshd_pid
 #   host_app_count             the applications in the inbox
 
 skip() {
@@ -42,7 +44,7 @@ host_stop() {
 }
 
 host_start() {
-  local build=$1 cap=$2 d p i
+  local build=$1 cap=$2 d
   scratch=$(mktemp -d /tmp/appgen-host.XXXXXX)
   trap host_stop EXIT
   trap 'exit 143' TERM
@@ -61,6 +63,15 @@ host_start() {
   inbox=/var/lib/appgen/inbox
   sessions=/var/lib/appgen/sessions
 
+  sshd_on_free_port "$scratch"
+  ssh_options=(-F /dev/null -p "$port" -o BatchMode=yes -o StrictHostKeyChecking=no
+    -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR)
+}
+
+# The installed sshd, listening on a free port of 127.0.0.1, its pid file and
+# log in Dir; sets port and sshd_pid once it takes connections.
+sshd_on_free_port() {
+  local dir=$1 p i
   port=
   for ((p = 24000 + RANDOM % 8000; p < 40000; p++)); do
     if ! (: </dev/tcp/127.0.0.1/$p) 2>/dev/null; then
@@ -68,15 +79,13 @@ host_start() {
       break
     fi
   done
-  /usr/sbin/sshd -D -e -p "$port" -o ListenAddress=127.0.0.1 -o PidFile="$scratch/sshd.pid" \
-    </dev/null >/dev/null 2>"$scratch/sshd.log" &
+  /usr/sbin/sshd -D -e -p "$port" -o ListenAddress=127.0.0.1 -o PidFile="$dir/sshd.pid" \
+    </dev/null >/dev/null 2>"$dir/sshd.log" &
   sshd_pid=$!
   for ((i = 0; i < 100; i++)); do
     (: </dev/tcp/127.0.0.1/$port) 2>/dev/null && break
     sleep 0.1
   done
-  ssh_options=(-F /dev/null -p "$port" -o BatchMode=yes -o StrictHostKeyChecking=no
-    -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR)
 }
 
 host_app_count() { find "$inbox" -name '*.app' | wc -l; }
