@@ -41,6 +41,16 @@ var appgenPage = appgenPage || {};
     held = null;
   }
 
+  // A beep of Hz heard its full length, whatever the program does meanwhile.
+  function holdBeep(hz) {
+    endHeld();
+    page.speaker.tone(hz);
+    held = setTimeout(() => {
+      held = null;
+      page.speaker.tone(0);
+    }, Beep_Ms);
+  }
+
   page.beeps = {
     // A key from Paste (0: typed) was handed to the program.
     keyGiven(paste) {
@@ -58,12 +68,7 @@ var appgenPage = appgenPage || {};
         // whatever the program does meanwhile, the others are not heard.
         if (!hz || lastTaken === rungPaste) return;
         rungPaste = lastTaken;
-        endHeld();
-        page.speaker.tone(hz);
-        held = setTimeout(() => {
-          held = null;
-          page.speaker.tone(0);
-        }, Beep_Ms);
+        holdBeep(hz);
         return;
       }
       // For a typed key, as the program has it; its beep takes the speaker
@@ -79,12 +84,7 @@ var appgenPage = appgenPage || {};
         if (paste === rungPaste) return;
         rungPaste = paste;
       }
-      endHeld();
-      page.speaker.tone(Refusal_Hz);
-      held = setTimeout(() => {
-        held = null;
-        page.speaker.tone(0);
-      }, Beep_Ms);
+      holdBeep(Refusal_Hz);
     },
     // A new run: its keyboard buffer is empty, and nothing sounds.
     reset() {

@@ -3,15 +3,20 @@
 // menu: a code point, foreground and background per cell).
 'use strict';
 
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('screen');
+// The pixels of the canvas Id (RGBA, row by row), with its size.
+async function canvasImage(page, id) {
+  const [width, height, base64] = await page.evaluate((id) => {
+    const c = document.getElementById(id);
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
-    return btoa(s);
-  });
-  return Buffer.from(base64, 'base64');
+    return [c.width, c.height, btoa(s)];
+  }, id);
+  return { width, height, pixels: Buffer.from(base64, 'base64') };
+}
+
+async function canvasPixels(page) {
+  return (await canvasImage(page, 'screen')).pixels;
 }
 
 // Each cell's 9×16 bitmap for every code: the font's 8 columns, the ninth a
@@ -73,4 +78,4 @@ function compareMenuWithTerminal(pixels, fx) {
   return problems;
 }
 
-module.exports = { canvasPixels, compareMenuWithTerminal };
+module.exports = { canvasImage, canvasPixels, compareMenuWithTerminal };

@@ -11,6 +11,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const { canvasImage } = require('./canvas_check.js');
 
 const waitForState = (page, state, h) =>
   page.waitForFunction((s) => document.body.dataset.state === s, state, { timeout: h.Step_Timeout });
@@ -31,17 +32,6 @@ const shown = (page) => page.evaluate(() => {
                     : document.getElementById('open-picture').getBoundingClientRect().width };
 });
 
-async function pictureBytes(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('open-picture');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let s = '';
-    for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
-    return [c.width, c.height, btoa(s)];
-  });
-  return { width: base64[0], height: base64[1], pixels: Buffer.from(base64[2], 'base64') };
-}
-
 // The view of Role's genuine file: its words as --answers reads them, each
 // answer typed into the forms among them, and its picture as --png draws it.
 async function expectApplication(page, role, h) {
@@ -54,7 +44,7 @@ async function expectApplication(page, role, h) {
   const texts = view.answers.map(([, text]) => text);
   for (const typed of [...role.personal, ...role.role_form, ...role.essay].filter(Boolean))
     assert(texts.includes(typed), `${role.name}: "${typed}" is among the answers`);
-  const picture = await pictureBytes(page);
+  const picture = await canvasImage(page, 'open-picture');
   const expected = fs.readFileSync(path.join(h.work, role.picture));
   assert.deepStrictEqual([picture.width, picture.height], [720, role.picture_rows * 16], `${role.name}: picture size`);
   if (Buffer.compare(picture.pixels, expected) !== 0) {
