@@ -1,16 +1,16 @@
 // The web edition as a site hosts it: served with the Content-Security-Policy
-// the README gives, in a frame of another origin's page.
+// doc/web.md gives, in a frame of another origin's page.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
 const http = require('http');
 
-// The Content-Security-Policy the README gives for the page.
+// The Content-Security-Policy doc/web.md gives for the page.
 const Page_Policy = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; " +
                     "style-src 'unsafe-inline'; img-src data:";
 
 // The page served with that policy in a frame of another origin's page, at
-// the smallest size the README gives: it runs, asks for nothing but itself,
+// the smallest size doc/web.md gives: it runs, asks for nothing but itself,
 // and takes the keyboard only when clicked.
 async function hostedRun(page, pagePath, timeout) {
   const requests = [];
