@@ -1,6 +1,7 @@
 # What make install puts where, and the Debian package that make package
-# builds from the same rules with CPack: the program, its manual page, the
-# README, the copyright and the changelog.
+# builds from the same rules with CPack: the program, its manual pages, the
+# README and the notes of doc/ with their pictures, the copyright and the
+# changelog.
 include(GNUInstallDirs)
 install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -42,6 +43,10 @@ install(FILES ${APPGEN_PACKAGING_DIR}/appgen-host.8.gz DESTINATION ${CMAKE_INSTA
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
               ${APPGEN_PACKAGING_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The notes keep their place beside the README (doc/web.md, doc/menu.png), so
+# the README's links and pictures work where it is installed too.
+file(GLOB APPGEN_DOC_NOTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md ${CMAKE_SOURCE_DIR}/doc/*.png)
+install(FILES ${APPGEN_DOC_NOTES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(APPGEN_MAINTAINER "halvoren appgen maintainers <appgen@halvoren.invalid>"
     CACHE STRING "The maintainer named in the Debian package")
