@@ -9,26 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/web/vga_picture.h"
+#include "platform/display/vga_picture.h"
 
 namespace appgen {
 
 namespace {
-
-// The VGA's standard colours by their colour number (blue is 1, red 4).
-std::array<Rgba, 16> Standard_Colours() {
-  static constexpr int Rgb[16][3] = {
-      {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
-  };
-  std::array<Rgba, 16> colours{};
-  for (int i = 0; i < 16; ++i)
-    colours[i] = static_cast<Rgba>(Rgb[i][0]) | static_cast<Rgba>(Rgb[i][1]) << 8 |
-                 static_cast<Rgba>(Rgb[i][2]) << 16 | 0xFF000000u;
-  return colours;
-}
 
 struct Png_Writer {
   png_structp png = nullptr;

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display/cell_look.h"
+#include "platform/display/colours.h"
+#include "platform/display/cursor.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/monochrome.h"
 #include "platform/terminal/size_notice.h"
@@ -15,40 +18,23 @@ namespace {
 constexpr std::uint32_t Tag_Rgb = 1u << 24, Tag_256 = 2u << 24, Tag_16 = 3u << 24;
 constexpr std::uint8_t Flag_Underline = 1, Flag_Blink = 2, Flag_Bold = 4, Flag_Reverse = 8;
 
-// The 16 standard colours in ANSI order (red is 1, blue 4), as a VGA shows them.
-constexpr int Ansi_16[16][3] = {
-    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
-};
-
 int Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
-}
-
-// The ANSI colour number of a PC colour number: red and blue swap places.
-int Ansi_Index(int colour) {
-  return (colour & 0xA) | (colour & 1) << 2 | (colour & 4) >> 2;
 }
 
 bool Blank_Glyph(std::uint8_t ch) {
   return ch == 0 || ch == ' ' || ch == 0xFF;
 }
 
-std::array<int, 3> Rgb8(const Frame& frame, int colour) {
-  auto rgb6 = frame.Colour_Rgb(colour);
-  return {(rgb6[0] << 2) | (rgb6[0] >> 4), (rgb6[1] << 2) | (rgb6[1] >> 4),
-          (rgb6[2] << 2) | (rgb6[2] >> 4)};
-}
-
 // Row 1 shows nothing: no glyph, black behind (the terminal's own background
 // stands in for it when the row is left out).
 bool Row_One_Blank(const Frame& frame) {
   for (int column = 1; column <= Frame::Columns; ++column) {
-    std::uint8_t attr = frame.Attr_At(column, 1);
     if (!Blank_Glyph(frame.Char_At(column, 1))) return false;
-    if (frame.monochrome ? (attr & 0x77) == 0x70 || (attr & 7) == 1
-                         : Rgb8(frame, (attr >> 4) & 7) != std::array<int, 3>{0, 0, 0})
+    Cell_Look look = Cell_Look_Of(frame.Attr_At(column, 1), frame.monochrome);
+    // Monochrome shows an underline, and reverse video's light background.
+    if (look.underline ||
+        (frame.monochrome ? look.bg != 0 : Colour_Rgb8(frame, look.bg) != std::array{0, 0, 0}))
       return false;
   }
   return true;  // a cursor there is hidden (Render_Cursor)
@@ -114,11 +100,14 @@ int Nearest_256(int r, int g, int b) {
 }
 
 int Nearest_16(int r, int g, int b) {
+  // The standard colours as a VGA shows them, in ANSI order.
+  auto distance = [&](int ansi) {
+    const auto& c = Standard_Rgb[Ansi_Colour_Number(ansi)];
+    return Distance(r, g, b, c[0], c[1], c[2]);
+  };
   int best = 0;
   for (int i = 1; i < 16; ++i)
-    if (Distance(r, g, b, Ansi_16[i][0], Ansi_16[i][1], Ansi_16[i][2]) <
-        Distance(r, g, b, Ansi_16[best][0], Ansi_16[best][1], Ansi_16[best][2]))
-      best = i;
+    if (distance(i) < distance(best)) best = i;
   return best;
 }
 
@@ -152,8 +141,8 @@ void Screen_Renderer::Invalidate(bool clear) {
 }
 
 std::uint32_t Screen_Renderer::Colour_Code(const Frame& frame, int colour) const {
-  if (options_.palette) return Tag_16 | static_cast<std::uint32_t>(Ansi_Index(colour));
-  auto [r, g, b] = Rgb8(frame, colour);
+  if (options_.palette) return Tag_16 | static_cast<std::uint32_t>(Ansi_Colour_Number(colour));
+  auto [r, g, b] = Colour_Rgb8(frame, colour);
   switch (options_.depth) {
     case Colour_Depth::True_Colour:
       return Tag_Rgb | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
@@ -262,23 +251,13 @@ unsigned Screen_Renderer::Render_Cells(const Frame& frame, std::string& out) {
       std::uint8_t ch = frame.Char_At(column, row);
       std::uint8_t attr = frame.Attr_At(column, row);
       Look look;
-      int fg = attr & 15, bg = (attr >> 4) & 7;
-      if (frame.monochrome) {
-        // Mode 7: normal, bright, underlined, reverse or invisible.
-        if ((attr & 0x77) == 0) {
-          fg = bg = 0;
-        } else if ((attr & 0x77) == 0x70) {
-          fg = 0;
-          bg = 7;
-        } else {
-          fg = (attr & 8) ? 15 : 7;
-          bg = 0;
-          if ((attr & 7) == 1) look.flags |= Flag_Underline;
-        }
-      }
-      if (attr & 0x80) look.flags |= Flag_Blink;
+      const Cell_Look cell = Cell_Look_Of(attr, frame.monochrome);
+      const int fg = cell.fg, bg = cell.bg;
+      if (cell.underline) look.flags |= Flag_Underline;
+      if (cell.blink) look.flags |= Flag_Blink;
       if (colourless) {
-        Monochrome_Look mono = Monochrome_Look_Of(fg, Rgb8(frame, fg), Rgb8(frame, bg));
+        Monochrome_Look mono =
+            Monochrome_Look_Of(fg, Colour_Rgb8(frame, fg), Colour_Rgb8(frame, bg));
         if (!mono.visible) ch = ' ';
         if (mono.bold) look.flags |= Flag_Bold;
         if (mono.reverse) look.flags |= Flag_Reverse;
@@ -330,9 +309,9 @@ void Screen_Renderer::Render_Palette(const Frame& frame, unsigned used, std::str
   static constexpr char Hex[] = "0123456789abcdef";
   bool open = false;
   for (int colour = 0; colour < 16; ++colour) {
-    int entry = Ansi_Index(colour);
+    int entry = Ansi_Colour_Number(colour);
     if (!(used & (1u << entry))) continue;
-    auto [r, g, b] = Rgb8(frame, colour);
+    auto [r, g, b] = Colour_Rgb8(frame, colour);
     auto rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
     if (palette_shown_[entry] == rgb) continue;
     palette_shown_[entry] = rgb;
@@ -368,11 +347,8 @@ void Screen_Renderer::Render_Cursor(const Frame& frame, std::string& out) {
     cursor_visible_ = 0;
     return;
   }
-  // More than half the character cell filled shows as a block, else an
-  // underline; both blink, as the hardware cursor does.
-  int height = frame.monochrome ? 14 : 8;
-  int end = std::min<int>(frame.cursor_end, height - 1);
-  bool block = (end - frame.cursor_start + 1) * 2 > height;
+  // A block or an underline; both blink, as the hardware cursor does.
+  bool block = Cursor_Is_Block(frame);
   int shape = options_.linux_console ? (block ? 6 : 2) : (block ? 1 : 3);
   Move_To(column, row, out);
   if (shape != cursor_shape_) {

@@ -18,6 +18,7 @@
 #include "platform/bounded_read.h"
 #include "platform/png/png_picture.h"
 #endif
+#include "platform/display/colours.h"
 #include "platform/terminal/monochrome.h"
 #include "platform/terminal/new_file.h"
 #include "platform/terminal/terminal_colours.h"
@@ -30,15 +31,13 @@ namespace {
 
 constexpr std::size_t Max_Size = 16 << 20;  // a bound for the file
 
-// The 16 colours in ANSI order (red is 1, blue 4), as a VGA shows them.
-constexpr std::array<int, 3> Vga[16] = {
-    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
-};
+// ANSI colour number Colour (red is 1, blue 4) as a VGA shows it.
+const std::array<int, 3>& Ansi_Rgb(int colour) {
+  return Standard_Rgb[Ansi_Colour_Number(colour)];
+}
 
 void Append_Colour(std::string& out, int colour, bool background, Colour_Depth depth) {
-  const std::array<int, 3>& rgb = Vga[colour];
+  const std::array<int, 3>& rgb = Ansi_Rgb(colour);
   switch (depth) {
     case Colour_Depth::True_Colour:
       out += background ? ";48;2;" : ";38;2;";
@@ -63,7 +62,7 @@ std::string Sgr_For(const Look& look, Colour_Depth depth, bool& hidden) {
   std::string params;
   hidden = false;
   if (depth == Colour_Depth::Monochrome) {
-    Monochrome_Look mono = Monochrome_Look_Of(fg, Vga[fg], Vga[bg]);
+    Monochrome_Look mono = Monochrome_Look_Of(fg, Ansi_Rgb(fg), Ansi_Rgb(bg));
     hidden = !mono.visible;
     if (mono.bold) params += ";1";
     if (mono.reverse) params += ";7";
@@ -77,7 +76,7 @@ std::string Sgr_For(const Look& look, Colour_Depth depth, bool& hidden) {
 
 // ANSI colour numbers (red 1, blue 4) to the VGA's (blue 1, red 4).
 std::uint8_t Vga_Colour(int ansi) {
-  return static_cast<std::uint8_t>((ansi & 0xA) | (ansi & 1) << 2 | (ansi & 4) >> 2);
+  return static_cast<std::uint8_t>(Ansi_Colour_Number(ansi));
 }
 
 std::vector<std::uint8_t> Screen_Cells(const Virtual_Screen& screen, int& rows) {

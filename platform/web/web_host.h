@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/web/vga_picture.h"
+#include "platform/display/vga_picture.h"
 
 namespace appgen {
 

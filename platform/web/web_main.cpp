@@ -15,7 +15,7 @@
 #include "forms/application_file.h"
 #include "platform/plain_letters.h"
 #include "platform/runtime.h"
-#include "platform/web/vga_picture.h"
+#include "platform/display/vga_picture.h"
 #include "platform/web/web_host.h"
 #include "shell/appgen.h"
 

@@ -4,18 +4,6 @@
 # packaging/install_tools.sh test installs them; where one is missing the test
 # is reported as skipped, naming what is missing.
 add_executable(appgen_web_fixtures ${CMAKE_SOURCE_DIR}/tests/web/tools/web_fixtures.cpp)
-# The VGA picture and font, unless the program has them already (for its
-# pictures in PNG): the fixtures and the picture's unit tests (test_web) use them.
-get_target_property(core_sources appgen_core SOURCES)
-if(NOT "${core_sources}" MATCHES "platform/web/vga_font\\.cpp")
-  add_library(appgen_vga_picture STATIC ${CMAKE_SOURCE_DIR}/platform/web/vga_font.cpp
-                                        ${CMAKE_SOURCE_DIR}/platform/web/vga_picture.cpp)
-  target_link_libraries(appgen_vga_picture PUBLIC appgen_core)
-  target_link_libraries(appgen_web_fixtures PRIVATE appgen_vga_picture)
-  if(TARGET test_web)
-    target_link_libraries(test_web PRIVATE appgen_vga_picture)
-  endif()
-endif()
 target_link_libraries(appgen_web_fixtures PRIVATE appgen_core GTest::gtest)
 # The screen read as words, for the web page's screen readers.
 if(TARGET test_web)

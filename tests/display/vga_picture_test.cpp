@@ -1,13 +1,13 @@
-// The web edition's VGA picture: the ninth column, colours through the DAC
-// and the attribute palette, blinking and the hardware cursor.
-#include "platform/web/vga_picture.h"
+// The VGA picture: the ninth column, colours through the DAC and the
+// attribute palette, monochrome looks, blinking and the hardware cursor.
+#include "platform/display/vga_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/display/vga_font.h"
 #include "platform/pc.h"
-#include "platform/web/vga_font.h"
 
 namespace appgen {
 namespace {
@@ -56,6 +56,23 @@ TEST_F(VgaPicture, ColoursComeFromTheDacThroughTheAttributePalette) {
   frame.dac[20 * 3 + 1] = frame.dac[20 * 3 + 2] = 0;
   EXPECT_EQ(colours()[6], 0xFF0000FFu);
   EXPECT_EQ(colours()[4], 0xFF0000AAu);
+}
+
+TEST_F(VgaPicture, MonochromeUnderlinesRevertsAndHides) {
+  frame.monochrome = true;
+  frame.cursor_start = 0x20;  // hidden
+  Put(1, 1, ' ', 0x01);       // underlined: line 14, the glyph's eight columns
+  Put(2, 1, 0xDB, 0x70);      // reverse: a full block shows black on grey
+  Put(3, 1, 0xDB, 0x00);      // invisible
+  Draw();
+  const Rgba black = colours()[0], grey = colours()[7];
+  for (int x = 0; x < 9; ++x) {
+    EXPECT_EQ(At(1, 1, x, 14), x < 8 ? grey : black) << x;
+    EXPECT_EQ(At(1, 1, x, 13), black);
+    EXPECT_EQ(At(2, 1, x, 8), black);
+    EXPECT_EQ(At(3, 1, x, 8), black);
+  }
+  EXPECT_EQ(At(2, 1, 8, 8), black) << "DBh is no line-drawing code";
 }
 
 TEST_F(VgaPicture, BlinkingCharactersShowTheirBackgroundInTheOffPhase) {

@@ -1,86 +1,26 @@
-#include "platform/web/vga_picture.h"
+#include "platform/display/vga_picture.h"
 
 #include <algorithm>
 
-#include "platform/web/vga_font.h"
+#include "platform/display/cell_look.h"
+#include "platform/display/vga_font.h"
 
 namespace appgen {
 
 namespace {
 
-Rgba Pixel(int r, int g, int b) {
-  // Little-endian memory order R, G, B, A.
-  return static_cast<Rgba>(r) | static_cast<Rgba>(g) << 8 | static_cast<Rgba>(b) << 16 |
-         0xFF000000u;
-}
-
-int Widen(std::uint8_t six_bits) {
-  six_bits &= 0x3F;
-  return (six_bits << 2) | (six_bits >> 4);
-}
-
-struct Cell_Look {
-  int fg, bg;
-  bool underline;
-};
-
-Cell_Look Look_Of(std::uint8_t attr, bool monochrome, bool blink_on) {
-  Cell_Look look{attr & 15, (attr >> 4) & 7, false};
-  if (monochrome) {
-    // Mode 7: normal, bright, underlined, reverse or invisible.
-    if ((attr & 0x77) == 0) {
-      look.fg = look.bg = 0;
-    } else if ((attr & 0x77) == 0x70) {
-      look.fg = 0;
-      look.bg = 7;
-    } else {
-      look.fg = (attr & 8) ? 15 : 7;
-      look.bg = 0;
-      look.underline = (attr & 7) == 1;
-    }
-  }
-  if ((attr & 0x80) && !blink_on) look.fg = look.bg;
-  return look;
-}
-
-// The cursor as the display shows it: visible, and on the screen.
-bool Cursor_Shown(const Frame& frame) {
-  return !frame.Cursor_Hidden() && frame.cursor_column >= 1 &&
-         frame.cursor_column <= Frame::Columns && frame.cursor_row >= 1 &&
-         frame.cursor_row <= Frame::Rows;
-}
-
+// The 0-based span from the first to the last row with a blinking cell.
 Row_Span Rows_With_Blinking_Cells(const Frame& frame) {
   Row_Span rows = No_Rows;
   for (int row = 0; row < Frame::Rows; ++row)
-    for (int column = 1; column <= Frame::Columns; ++column)
-      if (frame.Attr_At(column, row + 1) & 0x80) {
-        if (rows.Empty()) rows.first = row;
-        rows.last = row;
-        break;
-      }
+    if (Row_Blinks(frame, row + 1)) {
+      if (rows.Empty()) rows.first = row;
+      rows.last = row;
+    }
   return rows;
 }
 
 }  // namespace
-
-std::array<Rgba, 16> Frame_Colours(const Frame& frame) {
-  std::array<Rgba, 16> colours{};
-  for (int i = 0; i < 16; ++i) {
-    auto rgb = frame.Colour_Rgb(i);
-    colours[i] = Pixel(Widen(rgb[0]), Widen(rgb[1]), Widen(rgb[2]));
-  }
-  return colours;
-}
-
-constexpr Nanoseconds Display_Frame = 14'285'714;  // 70 Hz
-constexpr int Cursor_Blink_Frames = 8;             // on 8 frames, off 8
-constexpr int Character_Blink_Frames = 16;         // on 16 frames, off 16
-
-Blink_Phase Blink_Phase_At(Nanoseconds time) {
-  long long frames = time / Display_Frame;
-  return {(frames / Cursor_Blink_Frames) % 2 == 0, (frames / Character_Blink_Frames) % 2 == 0};
-}
 
 void Draw_Cells(const std::uint8_t* cells, int rows, const std::array<Rgba, 16>& colours,
                 bool monochrome, bool blink_on, Rgba* pixels) {
@@ -90,8 +30,9 @@ void Draw_Cells(const std::uint8_t* cells, int rows, const std::array<Rgba, 16>&
     for (int column = 0; column < Frame::Columns; ++column) {
       const std::uint8_t* cell = cells + (row * Frame::Columns + column) * 2;
       std::uint8_t ch = cell[0];
-      Cell_Look look = Look_Of(cell[1], monochrome, blink_on);
-      Rgba fg = colours[look.fg], bg = colours[look.bg];
+      Cell_Look look = Cell_Look_Of(cell[1], monochrome);
+      // A blinking glyph's off phase shows its background.
+      Rgba bg = colours[look.bg], fg = look.blink && !blink_on ? bg : colours[look.fg];
       const std::uint8_t* glyph = Vga_Font + ch * 16;
       bool line_drawing = ch >= 0xC0 && ch <= 0xDF;
       Rgba* out = pixels + row * H * Stride + column * W;
@@ -122,35 +63,6 @@ void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span ro
       pixels + (frame.cursor_row - 1) * H * Vga_Picture::Width + (frame.cursor_column - 1) * W;
   for (int y = cursor.first_line; y <= cursor.last_line; ++y)
     for (int x = 0; x < W; ++x) cell[y * Vga_Picture::Width + x] = cursor.colour;
-}
-
-Cursor_Look Cursor_Look_Of(const Frame& frame) {
-  Cursor_Look look;
-  if (!Cursor_Shown(frame)) return look;
-  // The cursor takes the foreground colour of the cell it stands on. Shapes
-  // given in 8-line terms are fitted to the 16-line cell as the VGA BIOS's
-  // cursor emulation does: an underline keeps to the bottom (6-7 shows as
-  // 13-14), any other shape is scaled (0-7 fills the cell).
-  std::uint8_t attr = frame.Attr_At(frame.cursor_column, frame.cursor_row);
-  look.colour = Frame_Colours(frame)[Look_Of(attr, frame.monochrome, true).fg];
-  int start = frame.cursor_start & 0x1F, end = frame.cursor_end & 0x1F;
-  if (!frame.monochrome && end <= 7) {
-    if (start >= 5) {
-      start += 7;
-      end += 7;
-    } else {
-      start *= 2;
-      end = end * 2 + 1;
-    }
-  }
-  look.first_line = start;
-  look.last_line = std::min(end, Vga_Picture::Cell_Height - 1);
-  look.shown = look.first_line <= look.last_line;
-  return look;
-}
-
-bool Frame_Blinks(const Frame& frame) {
-  return Cursor_Shown(frame) || !Rows_With_Blinking_Cells(frame).Empty();
 }
 
 Row_Span Changed_Rows(const Frame& before, const Frame& after) {
@@ -193,15 +105,6 @@ Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after
                         : Row_Span{std::min(rows.first, row), std::max(rows.last, row)};
   }
   return rows;
-}
-
-Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time, bool with_cursor) {
-  int period = with_cursor && Cursor_Shown(frame)         ? Cursor_Blink_Frames
-               : !Rows_With_Blinking_Cells(frame).Empty() ? Character_Blink_Frames
-                                                          : 0;
-  if (period == 0) return -1;
-  long long frames = time / Display_Frame;
-  return (frames / period + 1) * period * Display_Frame;
 }
 
 }  // namespace appgen

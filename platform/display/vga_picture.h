@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
+#include "platform/display/blink.h"
+#include "platform/display/colours.h"
+#include "platform/display/cursor.h"
 #include "platform/host.h"
 
 namespace appgen {
@@ -18,20 +20,6 @@ struct Vga_Picture {
   static constexpr int Width = Frame::Columns * Cell_Width;  // 720
   static constexpr int Height = Frame::Rows * Cell_Height;   // 400
 };
-
-// Pixels as the canvas takes them: bytes R, G, B, A in memory order.
-using Rgba = std::uint32_t;
-
-// The sixteen colours of Frame as pixels (6-bit DAC values widened to 8).
-std::array<Rgba, 16> Frame_Colours(const Frame& frame);
-
-// Where the display is in its blink cycles: the cursor blinks every 16
-// frames of 70 Hz, blinking characters every 32.
-struct Blink_Phase {
-  bool cursor_on = true;
-  bool characters_on = true;
-};
-Blink_Phase Blink_Phase_At(Nanoseconds time);
 
 // Draws Rows rows of 80 cells (character, attribute pairs) into Pixels
 // (80×9 wide, Rows×16 high). Monochrome gives mode 7's looks.
@@ -50,9 +38,6 @@ constexpr Row_Span No_Rows{0, -1};
 // Rows only (the rest of Pixels is left as it is).
 void Draw_Frame(const Frame& frame, Blink_Phase phase, Rgba* pixels, Row_Span rows = {});
 
-// Whether anything on Frame blinks (the visible cursor, or a blinking cell).
-bool Frame_Blinks(const Frame& frame);
-
 // The rows that look different on After than on Before (all of them when
 // the colours or the mode changed; the cursor's old and new rows when it moved).
 Row_Span Changed_Rows(const Frame& before, const Frame& after);
@@ -60,18 +45,5 @@ Row_Span Changed_Rows(const Frame& before, const Frame& after);
 // The rows that a change of blink phase from Before to After redraws on
 // Frame: the cursor's row, and the rows with blinking cells.
 Row_Span Blinking_Rows(const Frame& frame, Blink_Phase before, Blink_Phase after);
-
-// The first moment after Time at which something shown on Frame blinks on
-// or off (the cursor counted With_Cursor), or -1 when nothing on it blinks.
-Nanoseconds Next_Blink_Change(const Frame& frame, Nanoseconds time, bool with_cursor = true);
-
-// The hardware cursor as the display shows it in its on phase: scan lines
-// First to Last of its cell, in Colour.
-struct Cursor_Look {
-  bool shown = false;
-  int first_line = 0, last_line = -1;
-  Rgba colour = 0;
-};
-Cursor_Look Cursor_Look_Of(const Frame& frame);
 
 }  // namespace appgen
