@@ -19,8 +19,10 @@ constexpr Nanoseconds Milliseconds(std::int64_t ms) {
 }
 
 // What a display shows: the visible text page, the colours it is shown in
-// and the hardware cursor.
-struct Frame {
+// and the hardware cursor. Every field here is part of the picture, so two
+// pictures compare whole: a field added here takes part in the comparison.
+// How the fields show is platform/display's to say.
+struct Frame_Picture {
   static constexpr int Columns = 80;
   static constexpr int Rows = 25;
 
@@ -32,7 +34,8 @@ struct Frame {
   std::uint8_t cursor_start = 6;                         // first scan line
   std::uint8_t cursor_end = 7;                           // last scan line
   bool monochrome = false;                               // mode 7: no colours
-  Nanoseconds time = 0;                                  // emulated time of the frame
+
+  bool operator==(const Frame_Picture&) const = default;
 
   std::uint8_t Char_At(int column, int row) const { return cells[Offset(column, row)]; }
   std::uint8_t Attr_At(int column, int row) const { return cells[Offset(column, row) + 1]; }
@@ -45,6 +48,17 @@ struct Frame {
   }
   static constexpr int Offset(int column, int row) {
     return ((row - 1) * Columns + (column - 1)) * 2;
+  }
+};
+
+// A picture at a moment of emulated time. The moment is no part of what is
+// shown: Same_Picture compares the picture alone.
+struct Frame : Frame_Picture {
+  Nanoseconds time = 0;  // emulated time of the frame
+
+  bool operator==(const Frame&) const = default;
+  bool Same_Picture(const Frame_Picture& other) const {
+    return static_cast<const Frame_Picture&>(*this) == other;
   }
 };
 

@@ -302,12 +302,8 @@ Frame Pc::Current_Frame() const {
 
 void Pc::Present_If_Changed() {
   Frame frame = Current_Frame();
-  if (presented_once_ && frame.cells == last_presented_.cells && frame.dac == last_presented_.dac &&
-      frame.cursor_column == last_presented_.cursor_column &&
-      frame.cursor_row == last_presented_.cursor_row &&
-      frame.cursor_start == last_presented_.cursor_start &&
-      frame.cursor_end == last_presented_.cursor_end)
-    return;
+  // The picture as a whole: only the emulated time may differ.
+  if (presented_once_ && frame.Same_Picture(last_presented_)) return;
   presented_once_ = true;
   last_presented_ = frame;
   host_.Present(frame);

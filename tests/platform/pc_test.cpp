@@ -361,5 +361,47 @@ TEST(Presentation, FramesArePresentedOnlyWhenTheyChange) {
   EXPECT_EQ(host.Frames().size(), 3u) << "a palette change shows at the next retrace";
 }
 
+TEST(Presentation, ACursorShapeAloneIsAChange) {
+  Headless_Host host;
+  Pc pc(host, {});
+  pc.Delay(Milliseconds(10));
+  ASSERT_EQ(host.Frames().size(), 1u);
+  Registers r;
+  r.set_ah(0x01);
+  r.set_ch(0);
+  r.set_cl(7);
+  pc.Interrupt(0x10, r);
+  pc.Delay(Milliseconds(10));
+  ASSERT_EQ(host.Frames().size(), 2u);
+  EXPECT_EQ(host.Last_Frame().cursor_start, 0);
+}
+
+// Every field of the picture counts in the comparison, the moment does not.
+TEST(Presentation, FramesDifferInAnyShownFieldAndNotInTime) {
+  const Frame base = Power_On_Frame();
+  struct Change {
+    const char* field;
+    void (*apply)(Frame&);
+  } changes[] = {
+      {"cells", [](Frame& f) { f.cells[3999] ^= 1; }},
+      {"dac", [](Frame& f) { f.dac[767] ^= 1; }},
+      {"attribute_palette", [](Frame& f) { f.attribute_palette[15] ^= 1; }},
+      {"cursor_column", [](Frame& f) { ++f.cursor_column; }},
+      {"cursor_row", [](Frame& f) { ++f.cursor_row; }},
+      {"cursor_start", [](Frame& f) { ++f.cursor_start; }},
+      {"cursor_end", [](Frame& f) { ++f.cursor_end; }},
+      {"monochrome", [](Frame& f) { f.monochrome = !f.monochrome; }},
+  };
+  for (const Change& change : changes) {
+    Frame changed = base;
+    change.apply(changed);
+    EXPECT_FALSE(changed.Same_Picture(base)) << change.field;
+  }
+  Frame later = base;
+  later.time += Milliseconds(1000);
+  EXPECT_TRUE(later.Same_Picture(base));
+  EXPECT_FALSE(later == base);
+}
+
 }  // namespace
 }  // namespace appgen

@@ -82,7 +82,7 @@ std::string Difference(const Frame& a, const Frame& b) {
     return "the cursor";
   if (a.monochrome != b.monochrome) return "the mode";
   if (a.time != b.time) return "the time";
-  return "";
+  return a == b ? "" : "a field of the frame";
 }
 
 TEST_F(Second_Run, ShowsAndWritesWhatTheFirstRunDid) {
