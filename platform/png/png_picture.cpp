@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/display/vga_picture.h"
 
@@ -49,17 +50,14 @@ void On_Png_Write(png_structp png, png_bytep data, png_size_t length) {
 
 void On_Png_Flush(png_structp) {}
 
-}  // namespace
-
-std::string Write_Cells_Png(int descriptor, const std::vector<std::uint8_t>& cells, int rows) {
-  if (rows < 1) rows = 1;
+// Writes Rows text rows as a PNG 720 pixels wide, each drawn in its turn
+// by Draw_Row into 720×16 pixels: the memory stays the same however tall
+// the picture is.
+std::string Write_Rows_Png(int descriptor, int rows,
+                           const std::function<void(int row, Rgba* pixels)>& draw_row) {
   constexpr int Width = Vga_Picture::Width, Cell_Height = Vga_Picture::Cell_Height;
-  // One text row at a time: the memory stays the same however tall the
-  // picture is.
-  std::vector<std::uint8_t> row_cells(Frame::Columns * 2);
   std::vector<Rgba> pixels(static_cast<std::size_t>(Width) * Cell_Height);
   std::vector<png_byte> rgb(static_cast<std::size_t>(Width) * 3);
-  const std::array<Rgba, 16> colours = Standard_Colours();
 
   Png_Writer w;
   w.descriptor = descriptor;
@@ -74,12 +72,7 @@ std::string Write_Cells_Png(int descriptor, const std::vector<std::uint8_t>& cel
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(w.png, w.info);
   for (int row = 0; row < rows; ++row) {
-    std::size_t at = static_cast<std::size_t>(row) * row_cells.size();
-    std::fill(row_cells.begin(), row_cells.end(), 0);
-    if (at < cells.size())
-      std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::min(row_cells.size(), cells.size() - at), row_cells.begin());
-    Draw_Cells(row_cells.data(), 1, colours, false, true, pixels.data());
+    draw_row(row, pixels.data());
     for (int y = 0; y < Cell_Height; ++y) {
       // R, G, B bytes, whatever the machine's byte order.
       const Rgba* line = pixels.data() + static_cast<std::size_t>(y) * Width;
@@ -93,6 +86,31 @@ std::string Write_Cells_Png(int descriptor, const std::vector<std::uint8_t>& cel
   }
   png_write_end(w.png, nullptr);
   return "";
+}
+
+}  // namespace
+
+std::string Write_Cells_Png(int descriptor, const std::vector<std::uint8_t>& cells, int rows) {
+  std::vector<std::uint8_t> row_cells(Frame::Columns * 2);
+  const std::array<Rgba, 16> colours = Standard_Colours();
+  return Write_Rows_Png(descriptor, std::max(rows, 1), [&](int row, Rgba* pixels) {
+    std::size_t at = static_cast<std::size_t>(row) * row_cells.size();
+    std::fill(row_cells.begin(), row_cells.end(), 0);
+    if (at < cells.size())
+      std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::min(row_cells.size(), cells.size() - at), row_cells.begin());
+    Draw_Cells(row_cells.data(), 1, colours, false, true, pixels);
+  });
+}
+
+std::string Write_Frame_Png(int descriptor, const Frame& frame, Blink_Phase phase) {
+  std::vector<Rgba> picture(static_cast<std::size_t>(Vga_Picture::Width) * Vga_Picture::Height);
+  Draw_Frame(frame, phase, picture.data());
+  constexpr std::size_t Row_Pixels = Vga_Picture::Width * Vga_Picture::Cell_Height;
+  return Write_Rows_Png(descriptor, Frame::Rows, [&](int row, Rgba* pixels) {
+    std::copy_n(picture.begin() + static_cast<std::ptrdiff_t>(row * Row_Pixels), Row_Pixels,
+                pixels);
+  });
 }
 
 }  // namespace appgen
