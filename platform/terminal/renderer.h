@@ -20,8 +20,10 @@
 // synchronized-output marks for one tear-free update; a smaller one goes out
 // bare, as one write that a terminal does not tear.
 //
-// Glyphs go out in the terminal's character set (charset.h); on a terminal
-// without colour, attributes show as on a monochrome adapter (monochrome.h).
+// What a cell and the cursor look like (mode 7's attributes included) is
+// platform/display's; glyphs go out in the terminal's character set
+// (charset.h), and on a terminal without colour, attributes show as on a
+// monochrome adapter (monochrome.h).
 //
 // A terminal of exactly 24 rows shows rows 2 to 25 of the picture while row 1
 // is blank (black, no glyph), as it is in every picture of the program; a
