@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
-#ifdef APPGEN_PNG
 #include "platform/bounded_read.h"
+#ifdef APPGEN_PNG
 #include "platform/png/png_picture.h"
 #endif
 #include "platform/display/colours.h"

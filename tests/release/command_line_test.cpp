@@ -211,6 +211,9 @@ TEST_F(CommandLine, NamesInMessagesHaveTheirControlBytesEscaped) {
 // --png writes a new file, whole or not at all: never the file shown, a
 // link, a locked file or (without --force) an existing file.
 TEST_F(CommandLine, PngWritesOnlyWhereItMay) {
+#ifndef APPGEN_PNG
+  GTEST_SKIP() << "appgen was built without libpng";
+#endif
   std::string dir =
       (std::filesystem::temp_directory_path() / ("appgen-png-" + std::to_string(getpid())))
           .string();
