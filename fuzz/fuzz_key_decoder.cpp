@@ -37,8 +37,8 @@ void Check_Event(const Input_Event& e) {
     case Kind::Key:
       Check(e.ch != 0 || e.scan != 0, "a key with neither character nor scan code");
       Check(e.ch == 0 || e.scan == 0, "a key with both character and scan code");
-      if (e.extended != Extended_Key::None)
-        Check(e.scan == Extended_Key_Scan(e.extended, e.mods), "extended key's scan code");
+      if (e.extended != Pc_Key::None)
+        Check(e.scan == Pc_Key_Scan(e.extended, e.mods), "extended key's scan code");
       break;
     case Kind::Mouse:
       Check(e.button >= 0 && e.button <= 4, "mouse button out of range");

@@ -72,22 +72,6 @@ bool Poll_Mouse(KeyCode& code) {
 
 }  // namespace
 
-bool Extended_Key_Code(std::uint8_t scan, KeyCode& code) {
-  bool plus_128 = scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-                  (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) ||
-                  (scan >= 71 && scan <= 73) || scan == 75 || scan == 77 ||
-                  (scan >= 79 && scan <= 127);
-  if (plus_128) {
-    code = static_cast<KeyCode>(scan + 128);
-    return true;
-  }
-  if (scan >= 128 && scan <= 140) {
-    code = static_cast<KeyCode>(scan + 6);
-    return true;
-  }
-  return false;
-}
-
 KeyCode Next_Key() {
   KeyCode code = 0;
   bool mouse_event = false;

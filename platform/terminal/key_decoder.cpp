@@ -37,8 +37,8 @@ Decode_Result Scan(std::size_t length, std::uint8_t scan) {
   return Event(length, e);
 }
 
-Decode_Result Extended(std::size_t length, Extended_Key key, unsigned mods) {
-  std::uint8_t scan = Extended_Key_Scan(key, mods);
+Decode_Result Extended(std::size_t length, Pc_Key key, unsigned mods) {
+  std::uint8_t scan = Pc_Key_Scan(key, mods);
   if (scan == 0) return Dropped(length);
   Input_Event e;
   e.scan = scan;
@@ -64,8 +64,8 @@ unsigned Xterm_Mods(int parameter) {
   return mods;
 }
 
-Extended_Key Function_Key(int n) {
-  return static_cast<Extended_Key>(static_cast<int>(Extended_Key::F1) + n - 1);
+Pc_Key Function_Key(int n) {
+  return static_cast<Pc_Key>(static_cast<int>(Pc_Key::F1) + n - 1);
 }
 
 // A non-ASCII character typed, as UTF-8: typed as its plain letters (one
@@ -111,70 +111,30 @@ bool Parse_Parameters(std::string_view body, std::array<int, 4>& values, int& co
   return true;
 }
 
-Extended_Key Cursor_Key(char final) {
-  switch (final) {
-    case 'A':
-      return Extended_Key::Up;
-    case 'B':
-      return Extended_Key::Down;
-    case 'C':
-      return Extended_Key::Right;
-    case 'D':
-      return Extended_Key::Left;
-    case 'H':
-      return Extended_Key::Home;
-    case 'F':
-      return Extended_Key::End;
-    case 'P':
-      return Extended_Key::F1;
-    case 'Q':
-      return Extended_Key::F2;
-    case 'R':
-      return Extended_Key::F3;
-    case 'S':
-      return Extended_Key::F4;
-    default:
-      return Extended_Key::None;
-  }
+// The key whose row has Value (never 0, which stands for none) where Sends looks.
+Pc_Key Key_Of(bool (*sends)(const Pc_Key_Row&, int), int value) {
+  if (value == 0) return Pc_Key::None;
+  for (const Pc_Key_Row& row : Pc_Keys)
+    if (row.key != Pc_Key::None && sends(row, value)) return row.key;
+  return Pc_Key::None;
+}
+
+// The key of CSI x and SS3 x.
+Pc_Key Cursor_Key(char final) {
+  return Key_Of([](const Pc_Key_Row& row, int c) { return row.final == c; }, final);
+}
+
+// The key of the Linux console's CSI [ x.
+Pc_Key Linux_Function_Key(char final) {
+  return Key_Of([](const Pc_Key_Row& row, int c) { return row.linux_final == c; }, final);
 }
 
 // The key of CSI n ~ (and rxvt's CSI n $ / ^ / @), with the Shift the
 // numbering itself carries (the function keys past F12 are Shift-F keys).
-Extended_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
-  switch (n) {
-    case 1:
-    case 7:
-      return Extended_Key::Home;
-    case 2:
-      return Extended_Key::Insert;
-    case 3:
-      return Extended_Key::Delete;
-    case 4:
-    case 8:
-      return Extended_Key::End;
-    case 5:
-      return Extended_Key::Page_Up;
-    case 6:
-      return Extended_Key::Page_Down;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return Function_Key(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return Function_Key(n - 11);
-    case 23:
-      return Extended_Key::F11;
-    case 24:
-      return Extended_Key::F12;
-    default:
-      break;
-  }
+Pc_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
+  Pc_Key key = Key_Of(
+      [](const Pc_Key_Row& row, int v) { return row.tilde[0] == v || row.tilde[1] == v; }, n);
+  if (key != Pc_Key::None) return key;
   // F13 and up: the Linux console sends them for Shift-F1..F8; rxvt and the
   // VT220 convention for Shift-F3..F10 (Shift-F1 and F2 being F11 and F12).
   static constexpr int Upper[] = {25, 26, 28, 29, 31, 32, 33, 34};
@@ -183,7 +143,7 @@ Extended_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
     mods |= Mod_Shift;
     return Function_Key(family == Terminal_Family::Linux ? i + 1 : i + 3);
   }
-  return Extended_Key::None;
+  return Pc_Key::None;
 }
 
 // Code: the button in bits 0-1, motion 32, wheel 64, and 128 for the extra
@@ -220,18 +180,18 @@ Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
     case '$':
     case '^':
     case '@': {
-      Extended_Key key = Tilde_Key(p[0], family, mods);
+      Pc_Key key = Tilde_Key(p[0], family, mods);
       if (final == '$') mods |= Mod_Shift;
       if (final == '^') mods |= Mod_Ctrl;
       if (final == '@') mods |= Mod_Ctrl | Mod_Shift;
-      if (key == Extended_Key::None) return Dropped(length);
+      if (key == Pc_Key::None) return Dropped(length);
       return Extended(length, key, mods);
     }
     case 'Z':
-      return Extended(length, Extended_Key::Tab, Mod_Shift);
+      return Extended(length, Pc_Key::Tab, Mod_Shift);
     case 'E':
     case 'G':  // keypad 5
-      return Scan(length, 76);
+      return Scan(length, Pc_Key_Scan(Pc_Key::Keypad_5, 0));
     case 'a':
     case 'b':
     case 'c':
@@ -241,8 +201,8 @@ Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
     default:
       break;
   }
-  Extended_Key key = Cursor_Key(final);
-  if (key == Extended_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
+  Pc_Key key = Cursor_Key(final);
+  if (key == Pc_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
   return Extended(length, key, mods);
 }
 
@@ -256,7 +216,8 @@ Decode_Result Decode_Csi(std::string_view bytes, std::size_t start, Terminal_Fam
     if (start + 1 == n) return at_end ? Dropped(n) : Need_More();
     auto c = static_cast<std::uint8_t>(bytes[start + 1]);
     if (c < 0x20 || c == 0x7F) return Dropped(start + 1);
-    if (c >= 'A' && c <= 'E') return Extended(start + 2, Function_Key(c - 'A' + 1), 0);
+    Pc_Key key = Linux_Function_Key(static_cast<char>(c));
+    if (key != Pc_Key::None) return Extended(start + 2, key, 0);
     return Dropped(start + 2);
   }
   if (first == 'M') {  // X10 mouse: CSI M and three raw bytes, each value + 32
@@ -314,7 +275,7 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
       case 'd':  // rxvt: Ctrl with an arrow
         return Extended(length, Cursor_Key(static_cast<char>(c - 'a' + 'A')), Mod_Ctrl);
       case 'E':
-        return Scan(length, 76);
+        return Scan(length, Pc_Key_Scan(Pc_Key::Keypad_5, 0));
       case 'M':
         return Character(length, 13);  // keypad Enter
       case 'j':
@@ -335,8 +296,8 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
         break;
     }
     if (c >= 'p' && c <= 'y') return Character(length, static_cast<std::uint8_t>('0' + c - 'p'));
-    Extended_Key key = Cursor_Key(static_cast<char>(c));
-    if (key == Extended_Key::None) return Dropped(length);
+    Pc_Key key = Cursor_Key(static_cast<char>(c));
+    if (key == Pc_Key::None) return Dropped(length);
     return Extended(length, key, mods);
   }
   return at_end ? Dropped(n) : Need_More();
@@ -389,18 +350,18 @@ Decode_Result Decode_Escape_Body(std::string_view bytes, Terminal_Family family,
       if (bytes[2] != '[' && bytes[2] != 'O') return Character(1, 27);
       Decode_Result inner = Decode_Escape_Body(bytes.substr(1), family, at_end, reply_expected);
       if (inner.status == Status::Need_More) return inner;
-      if (inner.status == Status::Event && inner.event.extended != Extended_Key::None)
+      if (inner.status == Status::Event && inner.event.extended != Pc_Key::None)
         return Extended(inner.length + 1, inner.event.extended, inner.event.mods | Mod_Alt);
       return Character(1, 27);
     }
     case '\t':
-      return family == Terminal_Family::Linux ? Extended(2, Extended_Key::Tab, Mod_Shift)
-                                              : Extended(2, Extended_Key::Tab, Mod_Alt);
+      return family == Terminal_Family::Linux ? Extended(2, Pc_Key::Tab, Mod_Shift)
+                                              : Extended(2, Pc_Key::Tab, Mod_Alt);
     case '\r':
-      return Scan(2, 28);  // Alt-Enter
+      return Scan(2, Pc_Key_Scan(Pc_Key::Enter, Mod_Alt));
     case 0x7F:
     case 0x08:
-      return Scan(2, 14);  // Alt-Backspace
+      return Scan(2, Pc_Key_Scan(Pc_Key::Backspace, Mod_Alt));
     default:
       break;
   }
@@ -433,50 +394,6 @@ Terminal_Family Family_Of_Term(std::string_view term) {
   if (term == "linux" || term.starts_with("linux-")) return Terminal_Family::Linux;
   if (term.starts_with("rxvt")) return Terminal_Family::Rxvt;
   return Terminal_Family::Xterm;
-}
-
-std::uint8_t Extended_Key_Scan(Extended_Key key, unsigned mods) {
-  struct Codes {
-    std::uint8_t plain, shift, ctrl, alt;
-  };
-  static constexpr Codes Table[] = {
-      {0, 0, 0, 0},        // None
-      {72, 72, 141, 152},  // Up
-      {80, 80, 145, 160},  // Down
-      {75, 75, 115, 155},  // Left
-      {77, 77, 116, 157},  // Right
-      {71, 71, 119, 151},  // Home
-      {79, 79, 117, 159},  // End
-      {73, 73, 132, 153},  // Page Up
-      {81, 81, 118, 161},  // Page Down
-      {82, 82, 146, 162},  // Insert
-      {83, 83, 147, 163},  // Delete
-      {0, 15, 148, 165},   // Tab: plain Tab is a character
-      {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},
-      {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110}, {66, 91, 101, 111},
-      {67, 92, 102, 112},   {68, 93, 103, 113},    // F1-F10
-      {133, 135, 137, 139}, {134, 136, 138, 140},  // F11, F12
-  };
-  const Codes& c = Table[static_cast<int>(key)];
-  if (mods & Mod_Alt) return c.alt;
-  if (mods & Mod_Ctrl) return c.ctrl;
-  if (mods & Mod_Shift) return c.shift;
-  return c.plain;
-}
-
-std::uint8_t Alt_Scan(std::uint8_t ch) {
-  static constexpr std::string_view Rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static constexpr std::uint8_t Row_Start[] = {16, 30, 43};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (int r = 0; r < 3; ++r) {
-    std::size_t i = Rows[r].find(static_cast<char>(ch));
-    if (i != std::string_view::npos) return static_cast<std::uint8_t>(Row_Start[r] + i);
-  }
-  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(120 + ch - '1');
-  if (ch == '0') return 129;
-  if (ch == '-') return 130;
-  if (ch == '=') return 131;
-  return 0;
 }
 
 Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool at_end,

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 
 namespace appgen {
 
@@ -50,43 +51,6 @@ enum class Terminal_Family {
   Linux,  // the Linux console
 };
 Terminal_Family Family_Of_Term(std::string_view term);
-
-// Modifier bits as decoded; precedence when choosing the PC key: Alt, Ctrl, Shift.
-constexpr unsigned Mod_Shift = 1;
-constexpr unsigned Mod_Alt = 2;
-constexpr unsigned Mod_Ctrl = 4;
-
-enum class Extended_Key : std::uint8_t {
-  None,
-  Up,
-  Down,
-  Left,
-  Right,
-  Home,
-  End,
-  Page_Up,
-  Page_Down,
-  Insert,
-  Delete,
-  Tab,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-};
-
-// The PC BIOS scan code of Key with Mods, or 0 when the PC has none.
-std::uint8_t Extended_Key_Scan(Extended_Key key, unsigned mods);
-// The scan code of Alt with the ASCII character Ch, or 0 when the PC has none.
-std::uint8_t Alt_Scan(std::uint8_t ch);
 
 struct Input_Event {
   enum class Kind : std::uint8_t {
@@ -103,9 +67,9 @@ struct Input_Event {
   Kind kind = Kind::Key;
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
-  std::string_view text;                       // Text: printable ASCII, 1 to 3 characters
-  Extended_Key extended = Extended_Key::None;  // what an extended key was, and with
-  unsigned mods = 0;                           // which modifiers
+  std::string_view text;           // Text: printable ASCII, 1 to 3 characters
+  Pc_Key extended = Pc_Key::None;  // what an extended key was, and with
+  unsigned mods = 0;               // which modifiers
   // Mouse: cell (1-based), button 0 left, 1 middle, 2 right, 3 none (a legacy
   // release), 4 another (the extra buttons 8-11), and whether it is a release,
   // a motion or a wheel report.

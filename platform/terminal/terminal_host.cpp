@@ -597,7 +597,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
           break;
         }
 #ifdef TIOCLINUX
-        if (options_.family == Terminal_Family::Linux && e.extended != Extended_Key::None) {
+        if (options_.family == Terminal_Family::Linux && e.extended != Pc_Key::None) {
           // The console does not encode modifiers: ask it which are held.
           char state = 6;
           if (ioctl(tty_in, TIOCLINUX, &state) == 0) {
@@ -605,7 +605,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
             if (state & 1) mods |= Mod_Shift;
             if (state & 4) mods |= Mod_Ctrl;
             if (state & 8) mods |= Mod_Alt;
-            e.scan = Extended_Key_Scan(e.extended, mods);
+            e.scan = Pc_Key_Scan(e.extended, mods);
             if (e.scan == 0) continue;
           }
         }
