@@ -8,49 +8,29 @@
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
-  // Extended keys: scan codes plain, with Shift, with Ctrl, with Alt. F5
-  // (which the program does not use) stays the browser's reload.
-  const Extended = {
-    ArrowUp: [72, 72, 141, 152], ArrowDown: [80, 80, 145, 160],
-    ArrowLeft: [75, 75, 115, 155], ArrowRight: [77, 77, 116, 157],
-    Home: [71, 71, 119, 151], End: [79, 79, 117, 159],
-    PageUp: [73, 73, 132, 153], PageDown: [81, 81, 118, 161],
-    Insert: [82, 82, 146, 162], Delete: [83, 83, 147, 163],
-    F1: [59, 84, 94, 104], F2: [60, 85, 95, 105], F3: [61, 86, 96, 106],
-    F4: [62, 87, 97, 107], F6: [64, 89, 99, 109],
-    F7: [65, 90, 100, 110], F8: [66, 91, 101, 111], F9: [67, 92, 102, 112],
-    F10: [68, 93, 103, 113],
-  };
-  // Alt with a key: the scan code of the key's place on a PC keyboard.
-  const Alt_Rows = [['qwertyuiop[]', 16], ["asdfghjkl;'`", 30], ['\\zxcvbnm,./', 43]];
+  // The PC keys of browser keys and of Alt with a character, from the
+  // program's key table (pc_keys.js, written when the page is built). F5,
+  // F11 and F12, which the program does not use, are not there: they stay
+  // the browser's.
+  const Keys = page.pcKeys.keys;
+  const Alt_Scans = page.pcKeys.alt;
   const Code_Chars = {
     BracketLeft: '[', BracketRight: ']', Semicolon: ';', Quote: "'", Backquote: '`',
     Backslash: '\\', Comma: ',', Period: '.', Slash: '/', Minus: '-', Equal: '=',
   };
+  // Alt with a key: the scan code of the key's place on a PC keyboard.
   function altScan(code) {
     let ch = Code_Chars[code];
     if (/^Key[A-Z]$/.test(code)) ch = code[3].toLowerCase();
     if (/^Digit[0-9]$/.test(code)) ch = code[5];
-    if (ch === undefined) return 0;
-    for (const [row, start] of Alt_Rows) {
-      const i = row.indexOf(ch);
-      if (i >= 0) return start + i;
-    }
-    if (ch >= '1' && ch <= '9') return 120 + ch.charCodeAt(0) - 49;
-    return { '0': 129, '-': 130, '=': 131 }[ch] || 0;
+    return (ch !== undefined && Alt_Scans[ch]) || 0;
   }
 
   // The PC key [character, scan] for a keydown, or null when the PC has none.
   function pcKey(e) {
     const mod = e.altKey && !e.ctrlKey ? 3 : e.ctrlKey && !e.altKey ? 2 : e.shiftKey ? 1 : 0;
-    const ext = Extended[e.key];
-    if (ext) return ext[mod] ? [0, ext[mod]] : null;
-    switch (e.key) {
-      case 'Tab': return mod === 0 ? [9, 0] : [0, [0, 15, 148, 165][mod]];
-      case 'Enter': return mod === 2 ? [10, 0] : mod === 3 ? [0, 28] : [13, 0];
-      case 'Escape': return mod === 3 ? [0, 1] : [27, 0];
-      case 'Backspace': return mod === 2 ? [127, 0] : mod === 3 ? [0, 14] : [8, 0];
-    }
+    const key = Keys[e.key];
+    if (key) return key[mod] && key[mod].slice();
     if (mod === 3) {
       const scan = altScan(e.code);
       return scan ? [0, scan] : null;

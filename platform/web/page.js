@@ -1,9 +1,10 @@
 // The page around the web edition: when the program runs (the start card's
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
-// concerns each have a file of their own: letters.js, keys.js, pointer.js,
-// storage.js, tabs.js, journal.js, restore.js, display.js, beeps.js, panels.js,
-// open_file.js, touch.js, intro.js, live.js and lens.js; this one comes last.
+// concerns each have a file of their own: letters.js, keys.js (with its table,
+// pc_keys.js, written at build time), pointer.js, storage.js, tabs.js,
+// journal.js, restore.js, display.js, beeps.js, panels.js, open_file.js,
+// touch.js, intro.js, live.js and lens.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';

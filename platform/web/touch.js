@@ -18,15 +18,17 @@ var appgenPage = appgenPage || {};
   // Every screen has its words (menu, fields, what it tells) under the logo,
   // from this row (0-based) down.
   const Words_Row = 13;
-  // [label, accessible name, character, scan code]: the PC keys as keys.js
-  // gives them.
+  // [label, accessible name, the browser key it stands for]: keys.js gives
+  // the PC key.
   const Bar_Keys = [
-    ['Esc', 'Esc', 27, 0], ['Tab', 'Tab', 9, 0], ['\u21e7Tab', 'Shift+Tab', 0, 15],
-    ['\u2191', 'Up arrow', 0, 72], ['\u2193', 'Down arrow', 0, 80],
-    ['\u2190', 'Left arrow', 0, 75], ['\u2192', 'Right arrow', 0, 77],
-    ['Home', 'Home', 0, 71], ['End', 'End', 0, 79], ['Ins', 'Insert', 0, 82],
-    ['Del', 'Delete', 0, 83], ['F10', 'F10', 0, 68], ['Alt-D', 'Alt+D', 0, 32],
-    ['Alt-E', 'Alt+E', 0, 18],
+    ['Esc', 'Esc', { key: 'Escape' }], ['Tab', 'Tab', { key: 'Tab' }],
+    ['\u21e7Tab', 'Shift+Tab', { key: 'Tab', shiftKey: true }],
+    ['\u2191', 'Up arrow', { key: 'ArrowUp' }], ['\u2193', 'Down arrow', { key: 'ArrowDown' }],
+    ['\u2190', 'Left arrow', { key: 'ArrowLeft' }], ['\u2192', 'Right arrow', { key: 'ArrowRight' }],
+    ['Home', 'Home', { key: 'Home' }], ['End', 'End', { key: 'End' }],
+    ['Ins', 'Insert', { key: 'Insert' }], ['Del', 'Delete', { key: 'Delete' }],
+    ['F10', 'F10', { key: 'F10' }], ['Alt-D', 'Alt+D', { key: 'd', code: 'KeyD', altKey: true }],
+    ['Alt-E', 'Alt+E', { key: 'e', code: 'KeyE', altKey: true }],
   ];
   let box = null, toggle = null, composing = false, resetLater = false;
   // The box's text as last seen, and whether it begins with the sentinel (a
@@ -103,7 +105,8 @@ var appgenPage = appgenPage || {};
 
   function press(key) {
     page.speaker.unlock();
-    if (page.running()) page.input.post(0, key[2], key[3]);
+    const [ch, scan] = page.keys.pcKey(key[2]);
+    if (page.running()) page.input.post(0, ch, scan);
     reset();
   }
 

@@ -11,11 +11,17 @@ target_compile_options(appgen_core PUBLIC -fexceptions)
 set(APPGEN_WEB_PAGE ${CMAKE_SOURCE_DIR}/platform/web/page.html)
 # The page's script, a file per concern, joined in this order into the page.
 # (SHELL: keeps the repeated --pre-js from being merged into one.)
+# pc_keys.js, keys.js's table, is written from the program's key table.
+set(APPGEN_WEB_KEYS_JS ${CMAKE_BINARY_DIR}/generated/web/pc_keys.js)
 set(APPGEN_WEB_SCRIPTS)
 set(APPGEN_WEB_PRE_JS)
-foreach(part letters keys pointer storage tabs journal restore display beeps panels open_file touch intro live lens page)
-  list(APPEND APPGEN_WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/platform/web/${part}.js)
-  list(APPEND APPGEN_WEB_PRE_JS "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/${part}.js")
+foreach(part letters pc_keys keys pointer storage tabs journal restore display beeps panels open_file touch intro live lens page)
+  set(script ${CMAKE_SOURCE_DIR}/platform/web/${part}.js)
+  if(part STREQUAL "pc_keys")
+    set(script ${APPGEN_WEB_KEYS_JS})
+  endif()
+  list(APPEND APPGEN_WEB_SCRIPTS ${script})
+  list(APPEND APPGEN_WEB_PRE_JS "SHELL:--pre-js ${script}")
 endforeach()
 target_link_options(appgen_web PRIVATE
   -fexceptions
@@ -32,11 +38,25 @@ target_link_options(appgen_web PRIVATE
   ${APPGEN_WEB_PRE_JS})
 set_property(TARGET appgen_web APPEND PROPERTY LINK_DEPENDS ${APPGEN_WEB_PAGE} ${APPGEN_WEB_SCRIPTS})
 
-# The image compiler runs under node at build time and reads the art files
-# from the disk (node's own fetch would take the WebAssembly for a download).
-if(TARGET appgen_imagegen)
-  find_program(APPGEN_NODE node REQUIRED)
-  target_link_options(appgen_imagegen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
-  set_target_properties(appgen_imagegen PROPERTIES
-    CROSSCOMPILING_EMULATOR "${APPGEN_NODE};--no-experimental-fetch")
-endif()
+# The build's tools run under node and use the disk (node's own fetch would
+# take the WebAssembly for a download): the image compiler, and the writer
+# of the page's key table.
+find_program(APPGEN_NODE node REQUIRED)
+add_executable(appgen_keys_js ${CMAKE_SOURCE_DIR}/platform/web/tools/keys_js.cpp)
+target_include_directories(appgen_keys_js PRIVATE ${CMAKE_SOURCE_DIR})
+foreach(tool appgen_imagegen appgen_keys_js)
+  if(TARGET ${tool})
+    target_link_options(${tool} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+    set_target_properties(${tool} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${APPGEN_NODE};--no-experimental-fetch")
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${APPGEN_WEB_KEYS_JS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/web
+  COMMAND appgen_keys_js --output ${APPGEN_WEB_KEYS_JS}
+  DEPENDS appgen_keys_js
+  COMMENT "Writing the page's key table"
+  VERBATIM)
+add_custom_target(appgen_web_keys DEPENDS ${APPGEN_WEB_KEYS_JS})
+add_dependencies(appgen_web appgen_web_keys)

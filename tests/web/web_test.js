@@ -189,6 +189,9 @@ const Key_Table = [
   ['Space', [32, 0]],
   ...[1, 2, 3, 4, 6, 7, 8, 9, 10].map((n) => [`F${n}`, [0, 58 + n]]),
 ];
+// The keys of the page's key table (written from the program's) that the
+// menu acts on; every other one is pressed above.
+const Menu_Keys = ['ArrowUp', 'ArrowDown', 'Enter', 'Escape'];
 
 // Each key pressed for real reaches the program as the PC key, and the
 // browser's own action (Alt+D goes to the address bar) is held back; F5, which
@@ -207,10 +210,14 @@ async function expectKeyTable(page) {
                              { timeout: Step_Timeout }).catch(() => {});
   const seen = await page.evaluate(() => [window.taken.filter((e) => e[0] === 0).map((e) => [e[1], e[2]]),
                                           window.keysLeftToBrowser,
-                                          Module.appgen.pcKey({ key: 'F5', code: 'F5' })]);
+                                          Module.appgen.pcKey({ key: 'F5', code: 'F5' }),
+                                          Object.keys(appgenPage.pcKeys.keys)]);
   assert.deepStrictEqual(seen[0], Key_Table.map(([, pc]) => pc), 'the PC keys of the browser keys');
   assert.deepStrictEqual(seen[1], [], "keys whose browser action was not held back");
   assert.strictEqual(seen[2], null, "F5 is the browser's");
+  const pressed = new Set(Key_Table.map(([key]) => key.split('+').pop()));
+  assert.deepStrictEqual(seen[3].filter((key) => !pressed.has(key) && !Menu_Keys.includes(key)), [],
+                         'keys of the key table this test does not press');
   const text = await screenText(page);
   assert(text.includes('apply as musician'), 'the menu stays');
 }
