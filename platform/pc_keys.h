@@ -120,6 +120,22 @@ constexpr bool Pc_Keys_In_Order() {
 }
 static_assert(Pc_Keys_In_Order(), "Pc_Keys has a row for each Pc_Key, in its order");
 
+// No two keys share a sequence or a browser name: the hosts take the first.
+constexpr bool Pc_Keys_Apart() {
+  for (const Pc_Key_Row& a : Pc_Keys) {
+    for (const Pc_Key_Row& b : Pc_Keys) {
+      if (&a == &b) continue;
+      if (a.final != 0 && a.final == b.final) return false;
+      if (a.linux_final != 0 && a.linux_final == b.linux_final) return false;
+      if (!a.browser.empty() && a.browser == b.browser) return false;
+      for (std::uint8_t n : a.tilde)
+        if (n != 0 && (n == b.tilde[0] || n == b.tilde[1])) return false;
+    }
+  }
+  return true;
+}
+static_assert(Pc_Keys_Apart(), "a sequence or browser name in two rows of Pc_Keys");
+
 constexpr const Pc_Key_Row& Pc_Key_Of(Pc_Key key) {
   return Pc_Keys[static_cast<int>(key)];
 }

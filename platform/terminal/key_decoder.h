@@ -13,6 +13,8 @@
 // Linux console's CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, and the
 // X10 mouse report CSI M with three raw bytes. A C0 byte or ESC inside a
 // sequence aborts it; the byte is then decoded afresh, so Ctrl-C always acts.
+// Which key a sequence names, and the PC key it gives with its modifiers,
+// come from the PC key table (platform/pc_keys.h).
 //
 // Control strings (ESC ] / P / X / _ / ^ up to BEL or ESC \) are consumed only
 // where the terminal can be sending one: while a reply the program asked for
