@@ -38,7 +38,7 @@
 #include <string_view>
 
 #include "platform/counted_string.h"
-#include "platform/runtime.h"
+#include "platform/heap.h"
 
 namespace appgen {
 

@@ -3,7 +3,7 @@
 // at the end; the forms append their sections to it in between.
 #pragma once
 
-#include "platform/runtime.h"
+#include "platform/text_file.h"
 
 namespace appgen {
 

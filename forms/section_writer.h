@@ -8,7 +8,7 @@
 #include <string>
 
 #include "forms/answers.h"
-#include "platform/runtime.h"
+#include "platform/text_file.h"
 
 namespace appgen {
 

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/text_file.h"
+
 namespace appgen {
 
 namespace {

@@ -5,7 +5,9 @@
 // All of them act on the current machine (Machine()), which Run_Program
 // sets up afresh for every run.
 //
-// The text files are in text_file.h.
+// The text files are in text_file.h; the machine and the run-time errors in
+// machine.h, the heap in heap.h (both included here), so that a module that
+// needs only those does not depend on all of this.
 //
 // Failures: a failed text-file or console call ends the program with a
 // run-time error, reported as "Runtime error C at SSSS:OOOO." where SSSS:OOOO
@@ -19,46 +21,11 @@
 
 #include "platform/code_address.h"
 #include "platform/counted_string.h"
+#include "platform/heap.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/text_file.h"
 
 namespace appgen {
-
-// The machine the running program uses.
-Pc& Machine();
-
-// Program_Halt unwinds to Run_Program with this.
-struct Program_Halted {
-  int exit_code;
-};
-
-// A failed I/O call: unwinds to Run_Program, which reports it.
-struct Run_Time_Error {
-  int code;
-  std::string address;  // "SSSS:OOOO"
-  std::string reason;   // what failed and why, in words ("cannot create x: ..."), or empty
-  std::string Message() const {
-    return "Runtime error " + std::to_string(code) + " at " + address + ".";
-  }
-};
-
-// Run-time error codes as DOS programs report them.
-namespace Io_Error {
-constexpr int File_Not_Found = 2;
-constexpr int Path_Not_Found = 3;
-constexpr int Too_Many_Open_Files = 4;
-constexpr int Access_Denied = 5;
-constexpr int Read_Error = 100;
-constexpr int Write_Error = 101;
-constexpr int File_Not_Open = 103;
-constexpr int Write_Protected = 150;
-constexpr int Heap_Overflow = 203;
-}  // namespace Io_Error
-
-// Ends the program through a run-time error at the caller's site.
-[[noreturn]] void Run_Time_Fail(int code, Code_Address site);
-// The same, with what failed and why in words for the line after the error line.
-[[noreturn]] void Run_Time_Fail(int code, std::string reason, Code_Address site);
 
 // --- Console: an 80×25 window over the text screen --------------------------
 // Start-up of the console: window, colours (light grey on black) and cursor.
@@ -94,18 +61,6 @@ void Speaker_Off();
 // A far address in the emulated memory (video segments, vector table).
 std::uint8_t* Far_Address(std::uint16_t segment, std::uint16_t offset);
 void Memory_Copy(const void* source, void* destination, std::size_t count);
-
-// The heap: a fixed arena (Pc_Config::heap_size). Pointers are offsets into
-// it; 0 is never a block.
-using Heap_Pointer = std::uint32_t;
-Heap_Pointer Heap_Get(std::size_t size);  // run-time error 203 when it does not fit
-void Heap_Free(Heap_Pointer block, std::size_t size);
-std::size_t Heap_Largest_Free();
-void* Heap_Address(Heap_Pointer block);
-template <typename T>
-T* Heap_Object(Heap_Pointer block) {
-  return static_cast<T*>(Heap_Address(block));
-}
 
 // --- Numbers, interrupts, exit -------------------------------------------------
 // Fixed-point text of R with Decimals decimals (at most 11), right-aligned in

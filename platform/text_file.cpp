@@ -11,7 +11,7 @@
 
 #include "platform/copy_beside.h"
 #include "platform/exclusive_file.h"
-#include "platform/runtime.h"
+#include "platform/machine.h"
 #include "platform/visible_name.h"
 
 namespace appgen {

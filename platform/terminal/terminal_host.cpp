@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/runtime.h"
+#include "platform/machine.h"
 #include "platform/terminal/terminal_colours.h"
 
 namespace appgen {

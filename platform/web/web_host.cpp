@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/runtime.h"
 #include "platform/web/screen_reading.h"
 
 // The page's side of the seam (Module.appgen, see platform/web/page.js).

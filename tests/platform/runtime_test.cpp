@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "platform/headless_host.h"
+#include "platform/text_file.h"
 #include "support/screen.h"
 
 namespace appgen {
