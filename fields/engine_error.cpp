@@ -1,6 +1,6 @@
 #include "fields/engine_error.h"
 
-#include "fields/field_tables.h"
+#include "fields/field_limits.h"
 #include "platform/runtime.h"
 #include "screen/formatting.h"
 #include "screen/video.h"

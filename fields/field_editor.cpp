@@ -334,4 +334,9 @@ void Reset_Field_Editor() {
   Edit_Done = false;
 }
 
+void Init_Field_Engine() {
+  Reset_Field_Tables();
+  Reset_Field_Editor();
+}
+
 }  // namespace appgen

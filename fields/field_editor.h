@@ -31,5 +31,7 @@ void Process_Key();
 void Handle_Key(KeyCode code);
 // The editor's start-up state.
 void Reset_Field_Editor();
+// Start-up of the field engine: its tables (Reset_Field_Tables) and the editor.
+void Init_Field_Engine();
 
 }  // namespace appgen

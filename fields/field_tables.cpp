@@ -3,7 +3,6 @@
 #include <new>
 
 #include "fields/engine_error.h"
-#include "fields/field_editor.h"
 #include "screen/screen_manager.h"
 
 namespace appgen {
@@ -202,12 +201,11 @@ void Cursor_To_End(std::uint8_t id) {
   Place_Cursor_Column(field);
 }
 
-void Init_Field_Engine() {
+void Reset_Field_Tables() {
   Table_Slots.fill(0);
   Table_Count = 0;
   Tables_Created = false;
   Current_Table = 1;
-  Reset_Field_Editor();
 }
 
 }  // namespace appgen

@@ -37,13 +37,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fields/field_limits.h"
 #include "platform/counted_string.h"
 #include "platform/heap.h"
 
 namespace appgen {
 
-constexpr std::uint8_t Max_Tables = 10;
-constexpr std::uint8_t MaxInputFields = 40;
 constexpr std::size_t Table_Block_Size = 180;
 constexpr std::size_t Field_Block_Size = 610;
 constexpr int Max_Value_Length = 80;  // capacity of a field's value
@@ -130,7 +129,8 @@ int Mask_Position(const Field_Record& field, int index);
 // Cursor_Column for the field's Cursor_Index.
 void Place_Cursor_Column(Field_Record& field);
 
-// Start-up of the field engine: no tables, Current_Table 1.
-void Init_Field_Engine();
+// The tables' start-up state: no tables, Current_Table 1. (The whole
+// engine's start-up is Init_Field_Engine, field_editor.h.)
+void Reset_Field_Tables();
 
 }  // namespace appgen

@@ -1,6 +1,6 @@
 #include "shell/appgen.h"
 
-#include "fields/field_tables.h"
+#include "fields/field_editor.h"
 #include "forms/answers.h"
 #include "forms/application_file.h"
 #include "platform/runtime.h"
