@@ -24,7 +24,7 @@ add_custom_command(
   DEPENDS appgen_imagegen ${APPGEN_ART_FILES}
   COMMENT "Compiling the screen images"
   VERBATIM)
-target_sources(appgen_core PRIVATE ${APPGEN_IMAGES_SOURCE})
+appgen_layer_library(images ${APPGEN_IMAGES_SOURCE})
 
 # Print an image in the terminal: make show-image IMAGE=menu (from the build dir).
 foreach(art ${APPGEN_IMAGE_FILES})

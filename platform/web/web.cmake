@@ -1,13 +1,18 @@
 # The web edition: one self-contained page, build-web/appgen.html, made by
-# Debian's emscripten (make web). The program's modules are the same as for
-# the terminal; only the host and the entry point differ.
+# Debian's emscripten (make web). The program's layers are the same as for
+# the terminal; only the host and the entry point differ. Both are compiled
+# into the page itself (not a library) so that every function the page's
+# script calls stays in it.
 file(GLOB APPGEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 add_executable(appgen_web ${APPGEN_WEB_SOURCES})
-target_link_libraries(appgen_web PRIVATE appgen_core)
+appgen_layer_links(web_host appgen_web)
+appgen_layer_links(web_main appgen_web)
 set_target_properties(appgen_web PROPERTIES OUTPUT_NAME appgen SUFFIX .html)
 
 # Exceptions go through JavaScript: -fwasm-exceptions does not go with ASYNCIFY.
-target_compile_options(appgen_core PUBLIC -fexceptions)
+# (Every layer links the platform core's, and takes the option from it.)
+target_compile_options(appgen_platform PUBLIC -fexceptions)
+target_compile_options(appgen_images PRIVATE -fexceptions)
 set(APPGEN_WEB_PAGE ${CMAKE_SOURCE_DIR}/platform/web/page.html)
 # The page's script, a file per concern, joined in this order into the page.
 # (SHELL: keeps the repeated --pre-js from being merged into one.)

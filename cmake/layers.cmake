@@ -1,0 +1,37 @@
+# The program's layers, lowest first. A layer is a folder (its own files, not
+# its subfolders) or a few named files; a file of a layer may include the
+# headers of its own layer and of the layers it USES, and of the layers those
+# use in turn, nothing else. Every build checks each include of every source
+# file under these folders against this table before it compiles anything
+# (cmake/check_layers.sh), and each layer's library links the libraries of the
+# layers it uses, so the table is the one place that says who may use whom.
+#
+# A folder ends in "/"; a file is named without its extension (its header and
+# its source alike). A file named here belongs to that layer, not its folder's.
+
+# The emulated PC and the run-time services: the platform core.
+appgen_layer(platform PATHS platform/)
+# The nine screen images, compiled from images/art/ by the imagegen tool.
+appgen_layer(images PATHS images/)
+appgen_layer(imagegen PATHS images/tools/)
+# The program, written against the PC.
+appgen_layer(screen PATHS screen/ USES platform images)
+appgen_layer(fields PATHS fields/ USES screen)
+appgen_layer(forms PATHS forms/ USES fields)
+appgen_layer(shell PATHS shell/ USES forms)
+# appgen --answers, the terminal edition's alone: its JSON needs nlohmann-json.
+appgen_layer(answers PATHS shell/answers_command USES forms)
+
+# What a frame means: the looks of its cells, its colours, blink and cursor,
+# and its VGA picture and font; every host and the PNG writer take it from here.
+appgen_layer(display PATHS platform/display/ USES platform)
+# The hosts, each apart: none uses another, but the terminal's --show --png
+# uses the PNG writer.
+appgen_layer(png PATHS platform/png/ USES display)
+appgen_layer(terminal_host PATHS platform/terminal/ USES png)
+appgen_layer(web_host PATHS platform/web/ USES display)
+# Each edition's entry point: its host running the program. Nothing uses these.
+appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers)
+appgen_layer(web_main PATHS platform/web/web_main platform/web/open_application USES web_host shell)
+
+appgen_layer_check()
