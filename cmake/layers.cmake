@@ -25,8 +25,8 @@ appgen_layer(answers PATHS shell/answers_command USES forms)
 # What a frame means: the looks of its cells, its colours, blink and cursor,
 # and its VGA picture and font; every host and the PNG writer take it from here.
 appgen_layer(display PATHS platform/display/ USES platform)
-# The hosts, each apart: none uses another, but the terminal's --show --png
-# uses the PNG writer.
+# The PNG writer and the hosts, each apart: no host uses another, and only
+# the terminal's (--show --png) uses the PNG writer.
 appgen_layer(png PATHS platform/png/ USES display)
 appgen_layer(terminal_host PATHS platform/terminal/ USES png)
 appgen_layer(web_host PATHS platform/web/ USES display)
