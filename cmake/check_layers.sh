@@ -30,7 +30,7 @@ tops=$(awk '$1 == "layer" {
   for (i = 4; i <= NF && $i != "uses"; i++) { split($i, part, "/"); print part[1] }
 }' "$rules" | sort -u)
 files=$(for top in $tops; do
-  [ -d "$top" ] && find "$top" -type f \( -name '*.h' -o -name '*.cpp' \)
+  if [ -d "$top" ]; then find "$top" -type f \( -name '*.h' -o -name '*.cpp' \); fi
 done | sort)
 [ -n "$files" ] || { echo "$0: no source files under $root for $rules" >&2; exit 2; }
 
