@@ -30,6 +30,8 @@ appgen_layer(display PATHS platform/display/ USES platform)
 appgen_layer(png PATHS platform/png/ USES display)
 appgen_layer(terminal_host PATHS platform/terminal/ USES png)
 appgen_layer(web_host PATHS platform/web/ USES display)
+# The tool that writes the page's key table from the program's, at build time.
+appgen_layer(web_tools PATHS platform/web/tools/ USES platform)
 # Each edition's entry point: its host running the program. Nothing uses these.
 appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers)
 appgen_layer(web_main PATHS platform/web/web_main platform/web/open_application USES web_host shell)
