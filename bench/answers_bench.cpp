@@ -78,7 +78,11 @@ void BM_Answers_Command(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   std::vector<std::string> args = {"--answers"};
   for (int i = 0; i < Applications; ++i) {
-    args.push_back((dir / ("a" + std::to_string(i) + ".app")).string());
+    // Not a literal before a temporary string, which GCC 12 falsely warns of
+    // (-Wrestrict) in a Release build.
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'a');
+    args.push_back((dir / (name + ".app")).string());
     std::ofstream(args.back(), std::ios::binary) << Group_Files()[static_cast<std::size_t>(i)];
   }
   for (auto _ : state) {
