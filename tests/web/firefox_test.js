@@ -7,12 +7,14 @@
 // each time where it was. No Firefox process outlives the test.
 //
 // usage: node firefox_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
-//        [--only TEXT (the scenarios whose names have it)]
+//        [--only TEXT (the scenarios whose names have it)] [--scenario ID (one, by its id)]
+//        node firefox_test.js --list   (each scenario's id, one a line; nothing runs)
 'use strict';
 const assert = require('assert');
 const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
 const { launchFirefox } = require('./firefox.js');
-const { fx, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun } = require('./web_test.js');
+const { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun } =
+  require('./web_test.js');
 
 const role = (name) => fx.roles.find((r) => r.name === name);
 const begin = (page) => start(page).then(() => waitForMenu(page));
@@ -30,12 +32,21 @@ const Scenarios = [
 ];
 
 async function main() {
+  if (listing) {
+    for (const [name] of Scenarios) console.log(scenarioId(name));
+    return;
+  }
+  const chosen = Scenarios.filter(([name]) => !args.scenario || scenarioId(name) === args.scenario);
+  if (chosen.length === 0) {
+    console.log(`no scenario has the id ${args.scenario} (node firefox_test.js --list)`);
+    process.exit(1);
+  }
   const firefox = await launchFirefox(process.env.APPGEN_FIREFOX || '/usr/bin/firefox-esr');
   const results = [];
   try {
     console.log(`in ${firefox.version}`);
     // One page at a time: a tab in the background has its timers slowed.
-    for (const [name, body] of Scenarios) results.push(await scenario(firefox, name, body));
+    for (const [name, body] of chosen) results.push(await scenario(firefox, name, body));
   } finally {
     await firefox.close();
   }

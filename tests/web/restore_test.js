@@ -174,7 +174,7 @@ async function escInIntro(page, h) {
   await page.keyboard.press('Escape');
 }
 
-// The scenarios, each [name, body(page)], for web_test.js's scenario().
+// The scenarios, each [name, body(page), options], for web_test.js's scenario().
 // H: its helpers; Earlier: an application's bytes (the musician's file).
 function restoreScenarios(h, earlier) {
   const unfinished = earlier.subarray(0, 200);
@@ -194,12 +194,13 @@ function restoreScenarios(h, earlier) {
     }
     return recorded;
   };
+  // The table's cases run as one test: they share the journal recorded once.
   const scenarios = Tampered.map(([name, tamper, offers = { earlier: true }]) => [
     `a stored run that cannot be restored: ${name}`, async (page, browser) => {
       const text = tamper(await genuine(browser));
       await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
       await expectNotice(page, h, files, offers);
-    }]);
+    }, { group: 'stored_runs_that_cannot_be_restored' }]);
   // With input not yet taken when it was left: a typed key and a paste's.
   scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
     const g = await genuine(browser);

@@ -20,6 +20,9 @@
 //
 // usage: node web_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
+//        [--scenario ID (one scenario, by its id from --list)]
+//        node web_test.js --list   (each scenario's id, one a line, "alone" after
+//                                   those timed against the real clock; nothing runs)
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -38,16 +41,30 @@ const { marksRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_let
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 const { zoomRun, lensRun } = require('./zoom_test.js');
 
+// --NAME VALUE each, or --NAME alone (--list).
 const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const need of ['page', 'fixtures', 'work'])
+for (let i = 2; i < process.argv.length; ++i) {
+  const value = process.argv[i + 1];
+  if (value === undefined || value.startsWith('--')) args[process.argv[i].slice(2)] = true;
+  else args[process.argv[i].slice(2)] = value, ++i;
+}
+const listing = args.list === true;
+for (const need of listing ? [] : ['page', 'fixtures', 'work'])
   if (!args[need]) throw new Error(`--${need} is needed`);
 
-fs.rmSync(args.work, { recursive: true, force: true });
-fs.mkdirSync(args.work, { recursive: true });
-execFileSync(args.fixtures, [args.work]);
-const fx = JSON.parse(fs.readFileSync(path.join(args.work, 'fixtures.json'), 'utf8'));
-const pageUrl = pathToFileURL(path.resolve(args.page)).href;
+// A scenario's id: the first eight words of its name in plain lower-case
+// letters joined by _, for a ctest name and --scenario.
+const scenarioId = (name) => name.normalize('NFD').toLowerCase().split(/[^a-z0-9]+/).filter(Boolean)
+  .slice(0, 8).join('_');
+
+let fx = null;
+if (!listing) {
+  fs.rmSync(args.work, { recursive: true, force: true });
+  fs.mkdirSync(args.work, { recursive: true });
+  execFileSync(args.fixtures, [args.work]);
+  fx = JSON.parse(fs.readFileSync(path.join(args.work, 'fixtures.json'), 'utf8'));
+}
+const pageUrl = listing ? null : pathToFileURL(path.resolve(args.page)).href;
 
 const Step_Timeout = 60000;
 const Menu_Timeout = 120000;
@@ -334,11 +351,28 @@ async function pasteRun(page, role) {
   });
 }
 
+// The ids --list has printed, and how many scenarios ran.
+const listed = new Set();
+let ran = 0;
+
+// Runs one scenario in a page of its own. Options: the page's context's, and
+// group (an id shared by the cases of one table, which run as one test) and
+// alone (timed against the real clock: run with nothing beside it).
 async function scenario(browser, name, body, options = {}) {
+  const { group, alone, ...contextOptions } = options;
+  const id = group || scenarioId(name);
+  if (listing) {
+    if (listed.has(id) && !group) throw new Error(`two scenarios have the id ${id}`);
+    if (!listed.has(id)) console.log(alone ? `${id} alone` : id);
+    listed.add(id);
+    return true;
+  }
+  if (args.scenario && id !== args.scenario) return true;
   if (args.only && !name.includes(args.only)) return true;
+  ++ran;
   const started = Date.now();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 },
-                                            ...options });
+                                            ...contextOptions });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -508,7 +542,7 @@ const launchBrowser = () => chromium.launch({
   });
 
 async function main() {
-  const browser = await launchBrowser();
+  const browser = listing ? null : await launchBrowser();
   const role = (name) => fx.roles.find((r) => r.name === name);
   // The menu's timing is taken while the page runs alone; a second page
   // load is allowed for a machine that stalled the first.
@@ -564,22 +598,23 @@ async function main() {
       await page.click('#touch-keys');
       assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
                              ['off', 'screen'], 'after hiding the touch keys');
-    });
+    }, { alone: true });
   await menuScenario;
-  const mouseBrowser = await launchBrowser();
+  const mouseBrowser = listing ? null : await launchBrowser();
   const begin = (page) => start(page).then(() => waitForMenu(page));
   const helpers = { begin, waitForText, waitForMenu, passInstructions, saveFormsToEnding, recordTaken,
                     reloadAsking, waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
                     screenshots: args.screenshots };
-  const restoring = restoreScenarios(helpers, fs.readFileSync(path.join(args.work, role('musician').file)));
+  const restoring = restoreScenarios(helpers, listing ? Buffer.alloc(0)
+    : fs.readFileSync(path.join(args.work, role('musician').file)));
   const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };
   const introHelpers = { ...tabHelpers, chooseRole, finish };
   // Timed against the real clock as well: each alone, as the menu's timing.
   const alone = [
     await scenario(browser, 'Skip intro by keyboard: the menu within 2 s, the keys typed in the intro, the exact file',
-      (page) => skipRun(page, introHelpers)),
+      (page) => skipRun(page, introHelpers), { alone: true }),
     await scenario(browser, 'reduced motion: the run starts at the menu, a change of screen without fades',
-      (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce' }),
+      (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce', alone: true }),
   ];
   const results = [await menuScenario, ...alone].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
@@ -623,7 +658,7 @@ async function main() {
       (page) => liveRegionRun(page, helpers)),
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
-    ...restoring.map(([name, body]) => scenario(browser, name, (page) => body(page, browser))),
+    ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser), options)),
     ...openScenarios({ ...helpers, role }).map(([name, body]) => scenario(browser, name, body)),
     scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
       (page) => twoTabsRun(page, tabHelpers)),
@@ -664,8 +699,14 @@ async function main() {
         document.getElementById('download').hidden]), expected);
     }),
   ]));
+  if (listing) return;
   await browser.close();
   await mouseBrowser.close();
+  // A scenario asked for by an id that none has any more fails.
+  if (args.scenario && ran === 0) {
+    console.log(`no scenario has the id ${args.scenario} (node web_test.js --list)`);
+    process.exit(1);
+  }
   const passed = results.filter(Boolean).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
   process.exit(passed === results.length ? 0 : 1);
@@ -673,7 +714,7 @@ async function main() {
 
 // The scenarios' parts, for the same runs in Firefox (firefox_test.js, which
 // takes the same arguments).
-module.exports = { fx, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun };
+module.exports = { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun };
 
 if (require.main === module) {
   main().catch((e) => {
