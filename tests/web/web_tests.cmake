@@ -67,33 +67,57 @@ set(APPGEN_WEB_TREE ${CMAKE_BINARY_DIR}/web)
 add_custom_target(appgen_web_page
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${APPGEN_EMCMAKE} ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${APPGEN_WEB_TREE}
-          -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release > /dev/null
+          -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
+          "-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}" > /dev/null
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${CMAKE_COMMAND} --build ${APPGEN_WEB_TREE} --target appgen_web
   COMMENT "Building the web edition (emscripten)"
   VERBATIM)
 
+# The page's build keeps every core busy: it takes them all.
 add_test(NAME web_page COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target appgen_web_page)
-set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 RUN_SERIAL TRUE
-  FIXTURES_SETUP web_page)
+set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_SETUP web_page
+  RESOURCE_GROUPS cpu:${APPGEN_CORES} COST 2000)
 
-add_test(NAME web_edition
-  COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/web_test.js
-          --page ${APPGEN_WEB_TREE}/appgen.html
-          --fixtures $<TARGET_FILE:appgen_web_fixtures>
-          --work ${CMAKE_BINARY_DIR}/web-test)
-# Real time in a real browser, alone (the menu's timing is measured): left out
-# of the sanitizer run with the e2e tests.
-set_tests_properties(web_edition PROPERTIES LABELS "web;e2e" TIMEOUT 900 RUN_SERIAL TRUE
-  FIXTURES_REQUIRED web_page
-  ENVIRONMENT "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
+# Each browser scenario is a test of its own, web_edition.ID (web_firefox.ID
+# in Firefox), each ID as the script's --list prints it, so that a scenario
+# added to the scripts is a test at the next build. Each takes a core; one
+# timed against the real clock ("alone") runs with nothing beside it, as the
+# menu's timing is measured. The scenarios' files: configure again when one
+# changes.
+file(GLOB web_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/*.js)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web_scripts})
+# SCRIPT, the ctest name's PREFIX, its ENVIRONMENT: a test of each scenario.
+function(appgen_browser_scenarios script prefix environment)
+  execute_process(COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/${script} --list
+                  OUTPUT_VARIABLE listed ERROR_VARIABLE error RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[^\n]+" lines "${listed}")
+  if(NOT status EQUAL 0 OR NOT lines)
+    # A script that cannot list its scenarios is a failing test, saying why.
+    message(WARNING "node tests/web/${script} --list failed: ${error}")
+    add_test(NAME ${prefix} COMMAND sh -c "\"$0\" \"$1\" --list; echo 'no scenarios listed'; exit 1"
+                                      ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/${script})
+    set_tests_properties(${prefix} PROPERTIES LABELS "web;e2e")
+    return()
+  endif()
+  foreach(line ${lines})
+    string(REGEX MATCH "^[a-z0-9_]+" id "${line}")
+    add_test(NAME ${prefix}.${id}
+      COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/${script}
+              --page ${APPGEN_WEB_TREE}/appgen.html
+              --fixtures $<TARGET_FILE:appgen_web_fixtures>
+              --work ${CMAKE_BINARY_DIR}/${prefix}/${id} --scenario ${id})
+    set_tests_properties(${prefix}.${id} PROPERTIES LABELS "web;e2e" TIMEOUT 600
+      FIXTURES_REQUIRED web_page ENVIRONMENT "${environment}")
+    if(line MATCHES " alone$")
+      set_tests_properties(${prefix}.${id} PROPERTIES RUN_SERIAL TRUE)
+    else()
+      set_tests_properties(${prefix}.${id} PROPERTIES RESOURCE_GROUPS cpu:1)
+    endif()
+  endforeach()
+endfunction()
 
+appgen_browser_scenarios(web_test.js web_edition "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
 if(NOT firefox_missing)
-  add_test(NAME web_firefox
-    COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/firefox_test.js
-            --page ${APPGEN_WEB_TREE}/appgen.html
-            --fixtures $<TARGET_FILE:appgen_web_fixtures>
-            --work ${CMAKE_BINARY_DIR}/web-test-firefox)
-  set_tests_properties(web_firefox PROPERTIES LABELS "web;e2e" TIMEOUT 600 RUN_SERIAL TRUE
-    FIXTURES_REQUIRED web_page ENVIRONMENT "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
+  appgen_browser_scenarios(firefox_test.js web_firefox "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
 endif()
