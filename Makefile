@@ -4,7 +4,23 @@
 BUILD ?= build
 RUN_BUILD ?= $(BUILD)-run
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests side by side: the real-terminal ones mostly wait, so many run at once;
+# those that keep a core busy take one of the build's `cpu` slots each (one a
+# core: test_resources.json in the build directory), so no more than JOBS of
+# them run together.
+TEST_JOBS ?= 32
 TOOLS := packaging/install_tools.sh
+
+# Every tree compiles through ccache where it is installed (install_tools.sh
+# test installs it). Its cache is ccache's own (~/.cache/ccache), outside the
+# clone; paths are taken relative to the clone and the build directory is left
+# out of the hash, so clones at different paths share their compiled objects.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+endif
 
 .PHONY: all configure build program run test check bench bench-host sanitize fuzz fuzz-tools web web-bench install package clean
 
@@ -19,7 +35,7 @@ define configure
 	   [ "$$state" != "$$(cat $(1)/tools-state 2>/dev/null)" ]; then \
 	  rm -f $(1)/tools-state; \
 	  cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) \
-	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) && \
+	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(2) && \
 	  echo "$$state" > $(1)/tools-state; \
 	fi
 endef
@@ -45,7 +61,7 @@ run: program
 # Every test; a test whose tools are missing is reported as skipped, and its
 # reason is printed after the summary.
 test: build
-	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) || status=$$?; \
 	  tests/skip_reasons.sh $(BUILD); exit $$status
 
 # The fast loop: the unit tests alone (label unit), built and run; nothing
@@ -73,11 +89,12 @@ sanitize:
 	@$(TOOLS) test
 	$(call configure,$(BUILD)-sanitize,-DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -LE e2e
 
 # libFuzzer targets, built with clang 15 or later (Debian's clang-16 is
 # installed where none is) under AddressSanitizer and UndefinedBehaviorSanitizer,
-# each run FUZZ_SECONDS from the seeds in fuzz/corpus/; any finding fails.
+# each run FUZZ_SECONDS from the seeds in fuzz/corpus/, JOBS of them side by
+# side (one a core); any finding fails.
 FUZZ_SECONDS ?= 30
 # An input slower than this is a finding: far cursor moves make the viewer
 # draw its 5000 rows, several seconds under the sanitizers on a busy machine.
@@ -88,12 +105,18 @@ fuzz-tools:
 fuzz: fuzz-tools
 	$(call configure,$(BUILD)-fuzz,-DCMAKE_CXX_COMPILER=$$($(TOOLS) --fuzz-compiler) -DAPPGEN_FUZZ=ON -DAPPGEN_TESTS=OFF)
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
-	@for t in $(FUZZ_TARGETS); do \
-	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
-	  mkdir -p $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; \
-	  $(BUILD)-fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -print_final_stats=1 \
-	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
-	done
+	@cd $(BUILD)-fuzz && rm -f *.status *.log
+	@for t in $(FUZZ_TARGETS); do mkdir -p $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; done
+	@echo "fuzzing $(words $(FUZZ_TARGETS)) targets for $(FUZZ_SECONDS) s each, $(JOBS) at a time"
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I @ sh -c '\
+	  $(BUILD)-fuzz/@ -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)-fuzz/@- $(BUILD)-fuzz/corpus/@ fuzz/corpus/@ > $(BUILD)-fuzz/@.log 2>&1; \
+	  echo $$? > $(BUILD)-fuzz/@.status; echo "done: @ (status $$(cat $(BUILD)-fuzz/@.status))"'
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; cat $(BUILD)-fuzz/$$t.log; \
+	  [ "$$(cat $(BUILD)-fuzz/$$t.status 2>/dev/null)" = 0 ] || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzzing found something in:$$failed"; exit 1; fi
 
 # The web edition: one self-contained page, $(WEB_BUILD)/appgen.html, made by
 # Debian's emscripten (emcc needs Debian's node modules on NODE_PATH).
@@ -102,7 +125,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 web:
 	@$(TOOLS) web
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $$(test -f $(WEB_BUILD)/CMakeCache.txt || \
-	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF
+	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF $(LAUNCHER)
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target appgen_web
 	@ls -l $(WEB_BUILD)/appgen.html
 

@@ -49,7 +49,7 @@ web_modules_current() {
 }
 
 if [ "${1:-}" = --state ]; then
-  for tool in cmake ninja g++ tmux groff emcmake node chromium firefox-esr; do
+  for tool in cmake ninja g++ ccache tmux groff emcmake node chromium firefox-esr; do
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
@@ -84,6 +84,9 @@ for set in "$@"; do
       want nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
       ;;&
     test)
+      # The compiler cache every build tree of the Makefile uses where it is
+      # installed (its cache stays in ~/.cache/ccache, outside the clone).
+      want ccache has ccache
       want googletest has_googletest
       want tmux has tmux
       # The ssh hosting test runs its own sshd on a free port.
