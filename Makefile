@@ -84,11 +84,12 @@ bench-host: program
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
 	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
 
-# Every test but the e2e ones (the real binary in a terminal, in real time).
+# Every test but the e2e ones (the real binary in a terminal, in real time):
+# the unit tests, so only what they need is built.
 sanitize:
 	@$(TOOLS) test
 	$(call configure,$(BUILD)-sanitize,-DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON)
-	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS) --target unit_tests
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -LE e2e
 
 # libFuzzer targets, built with clang 15 or later (Debian's clang-16 is
