@@ -81,9 +81,10 @@ set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_
 
 # Each browser scenario is a test of its own, web_edition.ID (web_firefox.ID
 # in Firefox), each ID as the script's --list prints it, so that a scenario
-# added to the scripts is a test at the next build. Each takes a core; one
-# timed against the real clock ("alone") runs with nothing beside it, as the
-# menu's timing is measured. The scenarios' files: configure again when one
+# added to the scripts is a test at the next build. Most of them wait through
+# the intro in real time: each takes a browser slot (test_resources.json), so
+# that several run at once. One timed against the real clock ("alone") runs
+# with nothing beside it, as the menu's timing is measured. The scenarios' files: configure again when one
 # changes.
 file(GLOB web_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/*.js)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web_scripts})
@@ -112,7 +113,7 @@ function(appgen_browser_scenarios script prefix environment)
     if(line MATCHES " alone$")
       set_tests_properties(${prefix}.${id} PROPERTIES RUN_SERIAL TRUE)
     else()
-      set_tests_properties(${prefix}.${id} PROPERTIES RESOURCE_GROUPS cpu:1)
+      set_tests_properties(${prefix}.${id} PROPERTIES RESOURCE_GROUPS browser:1)
     endif()
   endforeach()
 endfunction()
