@@ -61,7 +61,9 @@ let fx = null;
 if (!listing) {
   fs.rmSync(args.work, { recursive: true, force: true });
   fs.mkdirSync(args.work, { recursive: true });
-  execFileSync(args.fixtures, [args.work]);
+  // In the work directory: the program's own file, which it holds while it
+  // runs, is then this run's alone (ctest runs several scenarios at once).
+  execFileSync(args.fixtures, [path.resolve(args.work)], { cwd: args.work });
   fx = JSON.parse(fs.readFileSync(path.join(args.work, 'fixtures.json'), 'utf8'));
 }
 const pageUrl = listing ? null : pathToFileURL(path.resolve(args.page)).href;
