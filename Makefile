@@ -85,12 +85,13 @@ bench-host: program
 	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
 
 # Every test but the e2e ones (the real binary in a terminal, in real time):
-# the unit tests, so only what they need is built.
+# the unit tests, so only what they need is built (the e2e programs, not
+# built, stand in ctest's list as *_NOT_BUILT, without a label).
 sanitize:
 	@$(TOOLS) test
 	$(call configure,$(BUILD)-sanitize,-DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON)
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target unit_tests
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -LE e2e
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -L unit
 
 # libFuzzer targets, built with clang 15 or later (Debian's clang-16 is
 # installed where none is) under AddressSanitizer and UndefinedBehaviorSanitizer,
