@@ -106,7 +106,7 @@ fuzz-tools:
 	@$(TOOLS) fuzz
 fuzz: fuzz-tools
 	$(call configure,$(BUILD)-fuzz,-DCMAKE_CXX_COMPILER=$$($(TOOLS) --fuzz-compiler) -DAPPGEN_FUZZ=ON -DAPPGEN_TESTS=OFF)
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	CCACHE_EXTRAFILES=$(CURDIR)/fuzz/coverage_ignore.txt cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	@cd $(BUILD)-fuzz && rm -f *.status *.log
 	@for t in $(FUZZ_TARGETS); do mkdir -p $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; done
 	@echo "fuzzing $(words $(FUZZ_TARGETS)) targets for $(FUZZ_SECONDS) s each, $(JOBS) at a time"
