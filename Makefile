@@ -35,7 +35,8 @@ define configure
 	   [ "$$state" != "$$(cat $(1)/tools-state 2>/dev/null)" ]; then \
 	  rm -f $(1)/tools-state; \
 	  cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) \
-	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(2) && \
+	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -U CMAKE_CXX_COMPILER_LAUNCHER \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(2) && \
 	  echo "$$state" > $(1)/tools-state; \
 	fi
 endef
