@@ -74,8 +74,11 @@ add_custom_target(appgen_web_page
   COMMENT "Building the web edition (emscripten)"
   VERBATIM)
 
-# The page's build keeps every core busy: it takes them all.
-add_test(NAME web_page COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target appgen_web_page)
+# The page's build keeps every core busy: it takes them all, at the lowest
+# priority, so that the real-terminal runs beside it, which take no core
+# (they wait through the intro), still answer their terminal in time.
+add_test(NAME web_page COMMAND nice -n 19 ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                               --target appgen_web_page)
 set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_SETUP web_page
   RESOURCE_GROUPS cpu:${APPGEN_CORES} COST 2000)
 
@@ -103,8 +106,10 @@ function(appgen_browser_scenarios script prefix environment)
   endif()
   foreach(line ${lines})
     string(REGEX MATCH "^[a-z0-9_]+" id "${line}")
+    # Below the real-terminal runs in priority, as the page's build is; one
+    # timed against the real clock runs alone, so its priority costs nothing.
     add_test(NAME ${prefix}.${id}
-      COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/${script}
+      COMMAND nice -n 10 ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/${script}
               --page ${APPGEN_WEB_TREE}/appgen.html
               --fixtures $<TARGET_FILE:appgen_web_fixtures>
               --work ${CMAKE_BINARY_DIR}/${prefix}/${id} --scenario ${id})
