@@ -22,7 +22,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 endif
 
-.PHONY: all configure build program run test check bench bench-host sanitize fuzz fuzz-tools web web-bench install package clean
+.PHONY: all configure build program run test check bench bench-host sanitize sanitize-build fuzz fuzz-tools web web-bench install package clean
 
 all: build
 
@@ -88,11 +88,14 @@ bench-host: program
 # Every test but the e2e ones (the real binary in a terminal, in real time):
 # the unit tests, so only what they need is built (the e2e programs, not
 # built, stand in ctest's list as *_NOT_BUILT, without a label).
-sanitize:
+sanitize: sanitize-build
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -L unit
+
+# The sanitizer tree's build alone (.ci/run builds it while the tests run).
+sanitize-build:
 	@$(TOOLS) test
 	$(call configure,$(BUILD)-sanitize,-DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON)
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target unit_tests
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(TEST_JOBS) -L unit
 
 # libFuzzer targets, built with clang 15 or later (Debian's clang-16 is
 # installed where none is) under AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -74,10 +74,10 @@ add_custom_target(appgen_web_page
   COMMENT "Building the web edition (emscripten)"
   VERBATIM)
 
-# The page's build keeps every core busy: it takes them all, at the lowest
+# The page's build keeps every core busy: it takes them all, at a low
 # priority, so that the real-terminal runs beside it, which take no core
 # (they wait through the intro), still answer their terminal in time.
-add_test(NAME web_page COMMAND nice -n 19 ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+add_test(NAME web_page COMMAND nice -n 10 ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
                                --target appgen_web_page)
 set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_SETUP web_page
   RESOURCE_GROUPS cpu:${APPGEN_CORES} COST 2000)
