@@ -27,7 +27,7 @@ constexpr KeyCode Mouse_Left_Button = 133;
 // key maps to nothing. These ranges are the program's own, whatever keys the
 // hosts know: a scan code outside them is dropped.
 constexpr bool Extended_Key_Code(std::uint8_t scan, KeyCode& code) {
-  bool plus_128 = scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
+  bool plus_128 = (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
                   (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) ||
                   (scan >= 71 && scan <= 73) || scan == 75 || scan == 77 ||
                   (scan >= 79 && scan <= 127);
