@@ -617,6 +617,10 @@ async function main() {
       (page) => skipRun(page, introHelpers), { alone: true }),
     await scenario(browser, 'reduced motion: the run starts at the menu, a change of screen without fades',
       (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce', alone: true }),
+    // A field's content is said once typing pauses 1.2 s: a busy machine that
+    // stalls the keys that long would split one word in two.
+    await scenario(browser, 'the live region through the menu, a form, the erase-all question and a reload',
+      (page) => liveRegionRun(page, helpers), { alone: true }),
   ];
   const results = [await menuScenario, ...alone].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
@@ -656,8 +660,6 @@ async function main() {
     ...[['musician', 390, 844, 'web-phone-portrait.png'], ['other', 844, 390, 'web-phone-landscape.png']].map(
       ([name, width, height, picture]) => scenario(browser, `${name} by touch at ${width}×${height}`,
         (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),
-    scenario(browser, 'the live region through the menu, a form, the erase-all question and a reload',
-      (page) => liveRegionRun(page, helpers)),
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
     ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser), options)),
