@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/field_masks.h"
 #include "forms/answers.h"
 #include "forms/answers_sheet.h"
 #include "forms/application_reader.h"
@@ -29,9 +30,11 @@ std::string Random_Section(const Section_Layout& layout, std::mt19937& random) {
   Answers answers;
   for (const Placement& step : layout.steps) {
     if (!step.slot) continue;
-    std::string text(std::uniform_int_distribution<int>(0, step.capacity)(random), ' ');
-    for (char& ch : text)
-      ch = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+    std::string text(std::uniform_int_distribution<int>(0, step.Capacity())(random), ' ');
+    for (char& ch : text) {
+      do ch = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+      while (!Field_Can_Hold(step.mask, static_cast<unsigned char>(ch)));
+    }
     answers.*step.slot = CountedString(text);
   }
   return Section_Text(layout, answers);

@@ -1,6 +1,7 @@
 #include "fields/field_editor.h"
 
 #include "fields/engine_error.h"
+#include "fields/field_masks.h"
 #include "fields/field_tables.h"
 #include "platform/runtime.h"
 #include "screen/formatting.h"
@@ -134,27 +135,15 @@ void Overwrite_Char(std::uint8_t ch) {
   Cursor_Right();
 }
 
-bool Accepted(std::uint8_t mask_char, std::uint8_t ch) {
-  switch (mask_char) {
-    case '#':
-      return (ch >= '0' && ch <= '9') || Char_In_Set(ch, "-.Ee");
-    case '@':
-      return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || Char_In_Set(ch, " ,.:;");
-    case '*':
-    case '!':
-      return true;
-    default:
-      return false;  // a literal (or no mask at all)
-  }
-}
-
-void Type_Char(std::uint8_t ch) {
+// The mask's rule (field_masks.h) says what the position under the cursor
+// stores for the key; a key it refuses beeps.
+void Type_Char(std::uint8_t key) {
   Field_Record& field = Current();
   int position = Mask_Position(field, field.Cursor_Index);
   std::uint8_t mask_char =
       position <= field.Field_Mask.Length() ? field.Field_Mask.At(position) : 0;
-  if (mask_char == '!') ch = Char_Upcase(ch);
-  if (!Accepted(mask_char, ch)) {
+  std::uint8_t ch = Typed_Into(mask_char, key);
+  if (ch == 0) {
     Field_Beep();
     return;
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 
+#include "fields/field_masks.h"
 #include "forms/answers.h"
 #include "forms/section_layouts.h"
 #include "forms/section_writer.h"
@@ -202,7 +203,8 @@ Application_Reading Read_Application(std::string_view file) {
     reading.reason = Why_Different(file, best.same, best, reading.place);
     return reading;
   }
-  // Bytes as written, but only answers the forms could have taken.
+  // Bytes as written, but only answers the forms could have taken: bytes a
+  // key types, as many as the field holds, each one its mask takes.
   std::vector<Labelled_Answer> answers;
   for (const Found_Answer& found : best.found) {
     std::string_view text =
@@ -215,10 +217,22 @@ Application_Reading Read_Application(std::string_view file) {
       reading.place = Place(file, found.offset + (bad - text.begin()), best);
       return reading;
     }
-    if (text.size() > static_cast<std::size_t>(found.step->capacity)) {
+    const auto capacity = static_cast<std::size_t>(found.step->Capacity());
+    if (text.size() > capacity) {
       reading.reason = "an answer longer than its field (" + std::to_string(text.size()) +
-                       " characters, the field takes " + std::to_string(found.step->capacity) + ")";
-      reading.place = Place(file, found.offset + found.step->capacity, best);
+                       " characters, the field takes " + std::to_string(capacity) + ")";
+      reading.place = Place(file, found.offset + capacity, best);
+      return reading;
+    }
+    // What the field's mask lets the editor store: a date or phone number
+    // holds digits and - . E e, never "=1+2" or markup.
+    auto refused = std::find_if(text.begin(), text.end(), [&](char ch) {
+      return !Field_Can_Hold(found.step->mask, static_cast<unsigned char>(ch));
+    });
+    if (refused != text.end()) {
+      reading.reason =
+          std::string("an answer holds a character its field does not take ('") + *refused + "')";
+      reading.place = Place(file, found.offset + (refused - text.begin()), best);
       return reading;
     }
     answers.push_back({found.step->label, std::string(text)});

@@ -4,8 +4,10 @@
 //
 // A file is accepted only when writing the answers read from it again, with
 // the real section writer, gives the same bytes, and when every answer is
-// one that can be typed (bytes 32 to 126). Otherwise the reading says why,
-// and where the file first differs from what the program would have written.
+// one the form's field could have stored: bytes 32 to 126, no more than the
+// field holds, and each a character its mask takes, by the field editor's
+// own rule (fields/field_masks.h). Otherwise the reading says why, and where
+// the file first differs from what the program would have written.
 //
 // The module has no terminal or file system in it, so that any edition can
 // use it on bytes it holds.
@@ -23,7 +25,7 @@ inline constexpr std::size_t Max_Application_Size = 64 * 1024;
 
 struct Labelled_Answer {
   const char* label;  // the question as the form asks it (see Sheet_Labels)
-  std::string text;   // bytes 32 to 126, as typed
+  std::string text;   // bytes 32 to 126 its field's mask takes, as typed
 };
 
 struct Application_Reading {

@@ -22,90 +22,54 @@ namespace appgen {
 namespace {
 
 // A field of a form; its neighbours are the previous and next field in a ring.
+// Its mask is its answer's in the form's section table (section_layouts.h).
 struct Field_Spec {
   std::uint8_t x, y;
-  const char* mask;
   CountedString Answers::*slot;
 };
-
-// A mask of N input positions that take any printable character.
-template <int N>
-struct Stars {
-  char text[N + 1] = {};
-  constexpr Stars() {
-    for (int i = 0; i < N; ++i) text[i] = '*';
-  }
-};
-template <int N>
-constexpr Stars<N> Stars_Of{};
 
 // Run-time error address of Enter on the essay's instructions.
 constexpr Code_Address Essay_Enter_Site{0x1195, 0xA370};
 
-constexpr const char* Date_Mask = "##/##/##";
-constexpr const char* Phone_Mask = "###-###-####";
-
 constexpr Field_Spec Personal_Info_Fields[] = {
-    {12, 17, Stars_Of<26>.text, &Answers::Handle},
-    {15, 18, Stars_Of<23>.text, &Answers::Full_Name},
-    {19, 19, Date_Mask, &Answers::Birth_Date},
-    {13, 20, Stars_Of<25>.text, &Answers::Address_1},
-    {13, 21, Stars_Of<25>.text, &Answers::Address_2},
-    {13, 22, Stars_Of<25>.text, &Answers::Country},
-    {15, 23, Stars_Of<23>.text, &Answers::Time_Zone},
-    {54, 17, Phone_Mask, &Answers::Voice_Phone},
-    {53, 18, Phone_Mask, &Answers::Data_Phone},
-    {56, 19, Stars_Of<22>.text, &Answers::Email_Address},
-    {41, 21, Stars_Of<37>.text, &Answers::How_Often},
-    {41, 23, Stars_Of<37>.text, &Answers::Voice_Hours},
+    {12, 17, &Answers::Handle},     {15, 18, &Answers::Full_Name},
+    {19, 19, &Answers::Birth_Date}, {13, 20, &Answers::Address_1},
+    {13, 21, &Answers::Address_2},  {13, 22, &Answers::Country},
+    {15, 23, &Answers::Time_Zone},  {54, 17, &Answers::Voice_Phone},
+    {53, 18, &Answers::Data_Phone}, {56, 19, &Answers::Email_Address},
+    {41, 21, &Answers::How_Often},  {41, 23, &Answers::Voice_Hours},
 };
 
 constexpr Field_Spec Musician_Fields[] = {
-    {4, 18, Stars_Of<34>.text, &Answers::Tracker},
-    {4, 20, Stars_Of<34>.text, &Answers::Formats},
-    {4, 23, Stars_Of<34>.text, &Answers::Net_Trouble},
-    {41, 18, Stars_Of<37>.text, &Answers::How_Often},
-    {41, 20, Stars_Of<37>.text, &Answers::Song_Size},
-    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
-    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+    {4, 18, &Answers::Tracker},     {4, 20, &Answers::Formats},    {4, 23, &Answers::Net_Trouble},
+    {41, 18, &Answers::How_Often},  {41, 20, &Answers::Song_Size}, {41, 22, &Answers::Why_Join_1},
+    {41, 23, &Answers::Why_Join_2},
 };
 
 constexpr Field_Spec Artist_Fields[] = {
-    {41, 18, Stars_Of<37>.text, &Answers::Mediums},
-    {41, 20, Stars_Of<37>.text, &Answers::How_Often},
-    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
-    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+    {41, 18, &Answers::Mediums},
+    {41, 20, &Answers::How_Often},
+    {41, 22, &Answers::Why_Join_1},
+    {41, 23, &Answers::Why_Join_2},
 };
 
 constexpr Field_Spec Coder_Fields[] = {
-    {4, 18, Stars_Of<34>.text, &Answers::Language},
-    {4, 20, Stars_Of<34>.text, &Answers::Coded_Before},
-    {4, 22, Stars_Of<34>.text, &Answers::For_Group_1},
-    {4, 23, Stars_Of<34>.text, &Answers::For_Group_2},
-    {57, 20, Stars_Of<21>.text, &Answers::Source_Consent},
-    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_1},
-    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_2},
+    {4, 18, &Answers::Language},        {4, 20, &Answers::Coded_Before},
+    {4, 22, &Answers::For_Group_1},     {4, 23, &Answers::For_Group_2},
+    {57, 20, &Answers::Source_Consent}, {41, 22, &Answers::Why_Join_1},
+    {41, 23, &Answers::Why_Join_2},
 };
 
 constexpr Field_Spec Other_Fields[] = {
-    {4, 18, Stars_Of<34>.text, &Answers::For_Group_1},
-    {4, 19, Stars_Of<34>.text, &Answers::For_Group_2},
-    {4, 20, Stars_Of<34>.text, &Answers::For_Group_3},
-    {4, 21, Stars_Of<34>.text, &Answers::For_Group_4},
-    {4, 22, Stars_Of<34>.text, &Answers::For_Group_5},
-    {4, 23, Stars_Of<34>.text, &Answers::For_Group_6},
-    {41, 18, Stars_Of<37>.text, &Answers::Why_Join_1},
-    {41, 19, Stars_Of<37>.text, &Answers::Why_Join_2},
-    {41, 20, Stars_Of<37>.text, &Answers::Why_Join_3},
-    {41, 21, Stars_Of<37>.text, &Answers::Why_Join_4},
-    {41, 22, Stars_Of<37>.text, &Answers::Why_Join_5},
-    {41, 23, Stars_Of<37>.text, &Answers::Why_Join_6},
+    {4, 18, &Answers::For_Group_1}, {4, 19, &Answers::For_Group_2}, {4, 20, &Answers::For_Group_3},
+    {4, 21, &Answers::For_Group_4}, {4, 22, &Answers::For_Group_5}, {4, 23, &Answers::For_Group_6},
+    {41, 18, &Answers::Why_Join_1}, {41, 19, &Answers::Why_Join_2}, {41, 20, &Answers::Why_Join_3},
+    {41, 21, &Answers::Why_Join_4}, {41, 22, &Answers::Why_Join_5}, {41, 23, &Answers::Why_Join_6},
 };
 
 constexpr Field_Spec Essay_Fields[] = {
-    {3, 18, Stars_Of<76>.text, &Answers::Essay_1}, {3, 19, Stars_Of<76>.text, &Answers::Essay_2},
-    {3, 20, Stars_Of<76>.text, &Answers::Essay_3}, {3, 21, Stars_Of<76>.text, &Answers::Essay_4},
-    {3, 22, Stars_Of<76>.text, &Answers::Essay_5}, {3, 23, Stars_Of<76>.text, &Answers::Essay_6},
+    {3, 18, &Answers::Essay_1}, {3, 19, &Answers::Essay_2}, {3, 20, &Answers::Essay_3},
+    {3, 21, &Answers::Essay_4}, {3, 22, &Answers::Essay_5}, {3, 23, &Answers::Essay_6},
 };
 
 struct Form {
@@ -144,7 +108,7 @@ void Run_Form(const Form& form, void (*before_fields)()) {
     std::uint8_t previous = id == 1 ? count : id - 1;
     std::uint8_t next = id == count ? 1 : id + 1;
     Add_Field(id, previous, next, previous, next, field.x, field.y);
-    Attach_String_Field(id, Application_Answers.*field.slot, field.mask);
+    Attach_String_Field(id, Application_Answers.*field.slot, Field_Mask(form.section, field.slot));
   }
   Edit_Fields(1);
   Write_Section(Application_File, form.section, Application_Answers);

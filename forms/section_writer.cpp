@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "fields/field_tables.h"
+
 namespace appgen {
 
 namespace {
@@ -63,6 +65,10 @@ struct Memory_Output {
 };
 
 }  // namespace
+
+int Placement::Capacity() const {
+  return mask ? Count_Input_Positions(CountedString(mask)) : 0;
+}
 
 CountedString Frame_Line(std::span<const char* const> texts, int index) {
   static constexpr std::uint8_t borders[] = {0xB0, 0xB1, 0xB2};

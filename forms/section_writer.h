@@ -14,14 +14,18 @@ namespace appgen {
 
 // One placement step: cursor up Up lines (0: none), right Right columns, the
 // slot's characters and the line end; a step without a slot is an empty line.
-// Capacity is the slot's (its field's input positions) and Label names the
-// answer as the form asks for it: appgen --answers reads with both.
+// Mask is the picture mask of the slot's field (the form edits the field
+// with it) and Label names the answer as the form asks for it: appgen
+// --answers reads with both.
 struct Placement {
   std::uint8_t up;
   std::uint8_t right;
   CountedString Answers::*slot;
-  int capacity = 0;
+  const char* mask = nullptr;
   const char* label = nullptr;
+
+  // The most characters the slot can hold: its mask's input positions.
+  int Capacity() const;
 };
 
 struct Section_Layout {

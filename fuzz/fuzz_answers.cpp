@@ -3,8 +3,9 @@
 // Whatever the bytes, the reader returns. A file it accepts must be exactly
 // what the section writer makes of the answers it read: written again here,
 // section by section, the bytes are the input's. Every accepted answer is
-// printable (32 to 126), fits its field and stands under its step's label; a
-// refused file has a reason, a place and no answers.
+// printable (32 to 126), fits its field, holds only what its field's mask
+// takes and stands under its step's label; a refused file has a reason, a
+// place and no answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fields/field_masks.h"
 #include "forms/answers.h"
 #include "forms/answers_sheet.h"
 #include "forms/application_reader.h"
@@ -45,10 +47,13 @@ std::string Written_Again(const Application_Reading& reading) {
       if (next >= reading.answers.size()) Fail("fewer answers than fields");
       const Labelled_Answer& answer = reading.answers[next++];
       if (std::strcmp(answer.label, step.label) != 0) Fail("an answer under another label");
-      if (answer.text.size() > static_cast<std::size_t>(step.capacity))
+      if (answer.text.size() > static_cast<std::size_t>(step.Capacity()))
         Fail("an answer longer than its field");
-      for (char ch : answer.text)
+      for (char ch : answer.text) {
         if (ch < 32 || ch > 126) Fail("an answer with a byte that cannot be typed");
+        if (!Field_Can_Hold(step.mask, static_cast<unsigned char>(ch)))
+          Fail("an answer with a character its field does not take");
+      }
       answers.*step.slot = CountedString(answer.text);
     }
     file += Section_Text(*section, answers);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine.h"
+#include "fields/field_masks.h"
 #include "support/screen.h"
 
 namespace appgen {
@@ -116,6 +117,11 @@ std::string Broken_Invariant() {
       if (k <= value.Length() && !Accepts(mask.At(position), value.At(k)))
         return why.str() + "character " + std::to_string(k) + " refused by its mask";
     }
+    // What a reader of the stored value checks it with (an application
+    // file read back) takes every value the editor made.
+    for (int i = 1; i <= value.Length(); ++i)
+      if (!Field_Can_Hold(mask.Text(), value.At(i)))
+        return why.str() + "character " + std::to_string(i) + " not held by the mask's rule";
   }
   const Field_Record& current = Field(table.Current_Field);
   Frame screen = test::Live_Screen();

@@ -88,7 +88,8 @@ TEST(ApplicationReader, LabelsFollowTheForms) {
       if (full)
         for (const auto& slots : {test::Personal_Slots(), test::Role_And_Essay_Slots(c.role)})
           for (const test::Field_Slot& field : slots)
-            answers.*field.slot = CountedString(std::string(field.capacity, '~'));
+            answers.*field.slot =
+                CountedString(std::string(field.capacity, field.takes ? '9' : '~'));
       Application_Reading reading = Read_Application(test::Expected_File(c.role, answers));
       ASSERT_TRUE(reading.accepted) << reading.reason << " at " << reading.place;
       std::vector<std::string> labels = personal;
@@ -162,6 +163,24 @@ TEST(AnswersSheet, QuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(Csv_Field("two\r\nlines"), "\"two\r\nlines\"");
 }
 
+// Whatever the editor lets an applicant type into a date or a phone number:
+// nothing, part of it, its marks, all of it.
+TEST(ApplicationReader, TakesEveryDateAndPhoneTheEditorTakes) {
+  for (const char* date : {"", "1", "1203", "120396", "-.Ee12", "------"})
+    for (const char* phone : {"", "555", "555-123-45", "5551234567", "1.5E-3", "eeeeeeeeee"}) {
+      SCOPED_TRACE(std::string(date) + " / " + phone);
+      Answers answers;
+      answers.Birth_Date = date;
+      answers.Voice_Phone = phone;
+      answers.Data_Phone = phone;
+      Application_Reading reading = Read_Application(test::Expected_File(Role::Coder, answers));
+      ASSERT_TRUE(reading.accepted) << reading.reason << " at " << reading.place;
+      EXPECT_EQ(reading.answers[2].text, date);
+      EXPECT_EQ(reading.answers[7].text, phone);
+      EXPECT_EQ(reading.answers[8].text, phone);
+    }
+}
+
 // --- Refused files -------------------------------------------------------------------
 
 // File with the bytes at Line and Column (from 1) replaced: Count of them by With.
@@ -227,6 +246,26 @@ TEST(ApplicationReader, RefusesWhatTheProgramCouldNotHaveWritten) {
        "line 12, column 265 (personal info section, answer \"Handle\")"},
       {"a line end lost", Altered(genuine, 12, 13, 2, ""), "an answer moved from its field",
        "line 13, column 4 (personal info section, answer \"Full Name\")"},
+      // Dates and phone numbers hold digits and - . E e only: what the
+      // editor refuses to type there is no answer of the program's.
+      {"a formula as the date", Altered(genuine, 14, 6, 0, "=1+2"),
+       "an answer holds a character its field does not take ('=')",
+       "line 14, column 6 (personal info section, answer \"Date of Birth\")"},
+      {"a formula as a phone", Altered(genuine, 19, 10, 0, "@SUM(A1)"),
+       "an answer holds a character its field does not take ('@')",
+       "line 19, column 10 (personal info section, answer \"Voice Phone\")"},
+      {"markup as a phone", Altered(genuine, 20, 6, 0, "555<b>x</b>"),
+       "an answer longer than its field (11 characters, the field takes 10)",
+       "line 20, column 16 (personal info section, answer \"Data Phone\")"},
+      {"markup in a phone", Altered(genuine, 20, 6, 0, "<b>x</b>"),
+       "an answer holds a character its field does not take ('<')",
+       "line 20, column 6 (personal info section, answer \"Data Phone\")"},
+      {"the date's slashes", Altered(genuine, 14, 6, 0, "1/2/96"),
+       "an answer holds a character its field does not take ('/')",
+       "line 14, column 7 (personal info section, answer \"Date of Birth\")"},
+      {"a space in the date", Altered(genuine, 14, 6, 0, "12 396"),
+       "an answer holds a character its field does not take (' ')",
+       "line 14, column 8 (personal info section, answer \"Date of Birth\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

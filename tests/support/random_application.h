@@ -4,22 +4,35 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/expected_file.h"
 
 namespace appgen::test {
 
+// The characters a date or phone number field takes (its mask is all "#").
+inline constexpr const char* Number_Chars = "0123456789-.Ee";
+
 struct Field_Slot {
   CountedString Answers::*slot;
   int capacity;
+  const char* takes = nullptr;  // the characters the field takes; null: any of 32 to 126
 };
 
 inline std::vector<Field_Slot> Personal_Slots() {
-  return {{&Answers::Handle, 26},        {&Answers::Full_Name, 23},   {&Answers::Birth_Date, 6},
-          {&Answers::Address_1, 25},     {&Answers::Address_2, 25},   {&Answers::Country, 25},
-          {&Answers::Time_Zone, 23},     {&Answers::Voice_Phone, 10}, {&Answers::Data_Phone, 10},
-          {&Answers::Email_Address, 22}, {&Answers::How_Often, 37},   {&Answers::Voice_Hours, 37}};
+  return {{&Answers::Handle, 26},
+          {&Answers::Full_Name, 23},
+          {&Answers::Birth_Date, 6, Number_Chars},
+          {&Answers::Address_1, 25},
+          {&Answers::Address_2, 25},
+          {&Answers::Country, 25},
+          {&Answers::Time_Zone, 23},
+          {&Answers::Voice_Phone, 10, Number_Chars},
+          {&Answers::Data_Phone, 10, Number_Chars},
+          {&Answers::Email_Address, 22},
+          {&Answers::How_Often, 37},
+          {&Answers::Voice_Hours, 37}};
 }
 
 // The role form's fields and then the essay's, in the order of their IDs.
@@ -62,17 +75,26 @@ struct Random_Application {
   std::vector<std::string> answers;  // in the forms' order
 };
 
-// Printable text up to Capacity, rich in what CSV must quote: commas,
-// quotes and spaces at either end.
-inline std::string Random_Answer(std::mt19937& random, int capacity) {
-  std::string text(std::uniform_int_distribution<int>(0, capacity)(random), ' ');
+// Text the field takes, up to its capacity: printable text rich in what CSV
+// must quote (commas, quotes and spaces at either end) and in what starts a
+// spreadsheet formula (= + - @ and ' first), or for a date or phone number
+// its digits and marks, often "-" first.
+inline std::string Random_Answer(std::mt19937& random, const Field_Slot& field) {
+  std::string text(std::uniform_int_distribution<int>(0, field.capacity)(random), ' ');
   for (char& ch : text) {
+    if (field.takes) {
+      std::string_view takes = field.takes;
+      ch = takes[std::uniform_int_distribution<std::size_t>(0, takes.size() - 1)(random)];
+      continue;
+    }
     int pick = std::uniform_int_distribution<int>(0, 9)(random);
     ch = pick == 0   ? ','
          : pick == 1 ? '"'
          : pick == 2 ? ' '
                      : static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
   }
+  if (!text.empty() && std::uniform_int_distribution<int>(0, 3)(random) == 0)
+    text[0] = field.takes ? '-' : "=+-@'"[std::uniform_int_distribution<int>(0, 4)(random)];
   return text;
 }
 
@@ -82,11 +104,11 @@ inline Random_Application Make_Random_Application(Role role, std::mt19937& rando
   Answers personal, rest;
   Random_Application application;
   for (const Field_Slot& field : Personal_Slots()) {
-    application.answers.push_back(Random_Answer(random, field.capacity));
+    application.answers.push_back(Random_Answer(random, field));
     personal.*field.slot = CountedString(application.answers.back());
   }
   for (const Field_Slot& field : Role_And_Essay_Slots(role)) {
-    application.answers.push_back(Random_Answer(random, field.capacity));
+    application.answers.push_back(Random_Answer(random, field));
     rest.*field.slot = CountedString(application.answers.back());
   }
   application.file = Personal_Section(personal) + Role_Section(role, rest) + Essay_Section(rest);
