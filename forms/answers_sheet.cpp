@@ -6,11 +6,18 @@
 namespace appgen {
 
 std::string Csv_Field(std::string_view text) {
-  bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quoted) return std::string(text);
+  // A cell that a spreadsheet would take as a formula (= + - @, or a tab or
+  // CR before one) is made text by a ' in front; so is one that already
+  // starts with ', so that taking the first ' off gives back every cell.
+  std::string cell;
+  if (!text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos)
+    cell = "'";
+  cell += text;
+  bool quoted = cell.find_first_of(",\"\r\n") != std::string::npos ||
+                (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
+  if (!quoted) return cell;
   std::string field = "\"";
-  for (char ch : text) {
+  for (char ch : cell) {
     if (ch == '"') field += '"';
     field += ch;
   }

@@ -3,7 +3,9 @@
 // with its file name, its role and its answers under their labels, empty
 // cells where its forms do not ask that question. Records end with CR LF; a
 // field with a comma, a quote, CR, LF or a space at either end is quoted,
-// with its quotes doubled.
+// with its quotes doubled. A cell that begins with = + - @, a tab, CR or '
+// gets a ' in front, so that no spreadsheet takes it as a formula and the
+// text is the cell without its first ' (the JSON output is left exact).
 #pragma once
 
 #include <string>

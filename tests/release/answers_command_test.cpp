@@ -176,7 +176,7 @@ TEST_F(AnswersCommand, ListsTheGenuineAndNamesTheRefused) {
       std::string expected;
       for (std::size_t k = 0; k < answers.size(); ++k)
         if (header[column] == reading.answers[k].label) expected = answers[k];
-      EXPECT_EQ(row[column], expected) << header[column];
+      EXPECT_EQ(test::Sheet_Text(row[column]), expected) << header[column];
     }
   }
 }

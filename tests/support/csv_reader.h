@@ -58,4 +58,11 @@ inline std::vector<std::vector<std::string>> Read_Csv(const std::string& text) {
   return records;
 }
 
+// A cell of appgen's sheet as the text it stands for: a cell that begins
+// with ' (one that a spreadsheet could take for a formula, or that began
+// with ' itself) has one put in front.
+inline std::string Sheet_Text(const std::string& cell) {
+  return cell.starts_with('\'') ? cell.substr(1) : cell;
+}
+
 }  // namespace appgen::test
