@@ -26,7 +26,8 @@ std::string Json_Line(const std::string& name, const Application_Reading& readin
   nlohmann::ordered_json answers = nlohmann::ordered_json::object();
   for (const Labelled_Answer& answer : reading.answers) answers[answer.label] = answer.text;
   nlohmann::ordered_json line = {{"file", name}, {"role", reading.role}, {"answers", answers}};
-  // A name that is not UTF-8 (the locale's bytes) gets U+FFFD in its place.
+  // Name_Text and the answers are UTF-8 always; were a byte not, it would be
+  // U+FFFD rather than an exception.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -40,18 +41,20 @@ int Answers_Command(std::span<const char* const> paths, bool json) {
   bool written = json || Put(Sheet_Header());
   bool refused = false;
   for (const char* path : paths) {
-    // Names as a terminal may show them: no control byte gets through.
-    std::string name = Visible_Name(path);
+    // Names as a terminal may show them on standard error: no control byte
+    // or invisible character gets through; in the output the name itself.
+    std::string shown = Visible_Name(path);
+    std::string name = Name_Text(path);
     std::string file;
     std::string reason = Load_Application(path, file);
     if (!reason.empty()) {
-      std::fprintf(stderr, "appgen: %s: %s\n", name.c_str(), reason.c_str());
+      std::fprintf(stderr, "appgen: %s: %s\n", shown.c_str(), reason.c_str());
       refused = true;
       continue;
     }
     Application_Reading reading = Read_Application(file);
     if (!reading.accepted) {
-      std::fprintf(stderr, "appgen: %s: %s, at %s\n", name.c_str(), reading.reason.c_str(),
+      std::fprintf(stderr, "appgen: %s: %s, at %s\n", shown.c_str(), reading.reason.c_str(),
                    reading.place.c_str());
       refused = true;
       continue;

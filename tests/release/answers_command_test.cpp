@@ -54,8 +54,9 @@ class AnswersCommand : public ::testing::Test {
   }
 
   // The binary run in the test's folder with Args, output to Out_Path (a
-  // file of the test's when empty).
-  Outcome Run(const std::vector<std::string>& args, const std::string& out_path = "") {
+  // file of the test's when empty), in the locale Lang ("": none at all).
+  Outcome Run(const std::vector<std::string>& args, const std::string& out_path = "",
+              const char* lang = nullptr) {
     std::string out_file = out_path.empty() ? (dir_ / ".out").string() : out_path;
     std::string err_file = (dir_ / ".err").string();
     pid_t pid = fork();
@@ -63,6 +64,10 @@ class AnswersCommand : public ::testing::Test {
       int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+      if (lang) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+        if (*lang) setenv("LANG", lang, 1);
+      }
       dup2(out, 1);
       dup2(err, 2);
       test::Exec_Program(binary_, args);
@@ -197,6 +202,74 @@ TEST_F(AnswersCommand, AllAcceptedIsSuccessAndTheDefaultFileIsTheApplication) {
   Outcome named = Run({"--answers", "--json", "--", "--json"});
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(nlohmann::json::parse(named.out)["role"], "coder");
+}
+
+// Names in the output as they are, whatever the locale, and on standard
+// error with what could act on a terminal or hide in a name made visible.
+TEST_F(AnswersCommand, NamesAsGivenInTheOutputAndShownSafely) {
+  std::vector<Genuine> genuine = Genuine_Files();
+  struct Name {
+    std::string name, in_output;
+  };
+  const Name names[] = {
+      {"Stra\u00dfe.app", "Stra\u00dfe.app"},
+      {"e\u202eppa.app", "e\u202eppa.app"},
+      {"=HYPERLINK(\"x\").app", "=HYPERLINK(\"x\").app"},
+      {"dir\\name.app", "dir\\name.app"},
+      {"Stra\xdf"
+       "e-latin1.app",
+       "Stra\\xdf"
+       "e-latin1.app"},
+      {"esc\x1b[2J.app", "esc\\x1b[2J.app"},
+  };
+  std::vector<std::string> args = {"--answers"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Write(names[i].name, genuine[i].application.file);
+    args.push_back(names[i].name);
+  }
+  std::string altered = genuine[0].application.file;
+  altered[altered.find("musician application")] = 'M';
+  Write("r\u202egpj.app", altered);
+  Write("Stra\u00dfe-short.app", "x");
+  args.push_back("r\u202egpj.app");
+  args.push_back("Stra\u00dfe-short.app");
+  struct Locale {
+    const char* lang;
+    std::string err;
+  };
+  const std::string altered_at =
+      ": a form altered, at line 28, column 3 (musician section, frame line 1)\n";
+  const std::string short_at =
+      ": not an application, at line 1, column 1 (personal info section, first line)\n";
+  const Locale locales[] = {
+      {"C.UTF-8",
+       "appgen: r\\u202egpj.app" + altered_at + "appgen: Stra\u00dfe-short.app" + short_at},
+      // No locale: the bytes 80h-9Fh and those of the override escaped.
+      {"", "appgen: r\\xe2\\x80\\xaegpj.app" + altered_at + "appgen: Stra\xc3\\x9f" +
+               "e-short.app" + short_at},
+  };
+  for (const Locale& locale : locales) {
+    SCOPED_TRACE(*locale.lang ? locale.lang : "no locale");
+    Outcome csv = Run(args, "", locale.lang);
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.err, locale.err);
+    auto records = test::Read_Csv(csv.out);
+    std::vector<std::string> json_args = args;
+    json_args.insert(json_args.begin() + 1, "--json");
+    Outcome json = Run(json_args, "", locale.lang);
+    EXPECT_EQ(json.err, locale.err);
+    std::istringstream json_lines(json.out);
+    std::vector<std::string> json_names;
+    for (std::string line; std::getline(json_lines, line);)
+      json_names.push_back(nlohmann::json::parse(line)["file"]);
+    ASSERT_EQ(records.size(), std::size(names) + 1);
+    ASSERT_EQ(json_names.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      EXPECT_EQ(test::Sheet_Text(records[i + 1][0]), names[i].in_output);
+      EXPECT_EQ(json_names[i], names[i].in_output);
+    }
+    EXPECT_EQ(records[3][0], "'=HYPERLINK(\"x\").app");
+  }
 }
 
 TEST_F(AnswersCommand, RefusesAtOnceWhatIsNoFileOrTooLarge) {
