@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "forms/application_reader.h"
+#include "platform/visible_name.h"
 
 extern "C" {
 
@@ -33,5 +34,17 @@ EMSCRIPTEN_KEEPALIVE const char* appgen_web_read_application(const char* bytes, 
   for (const appgen::Labelled_Answer& answer : reading.answers)
     verdict += std::string(answer.label) + "\t" + answer.text + "\n";
   return verdict.c_str();
+}
+
+// The Size bytes at Name (a file's name, UTF-8) as the page shows it: as
+// appgen's messages show names in a UTF-8 locale, every control character
+// and every invisible one (a right-to-left override, a zero width) made a
+// visible escape, so a name cannot pass for another. The text lasts until
+// the next call.
+EMSCRIPTEN_KEEPALIVE const char* appgen_web_visible_name(const char* name, int size) {
+  static std::string shown;
+  shown = appgen::Visible_Name(
+      std::string_view(name, size > 0 ? static_cast<std::size_t>(size) : 0), true);
+  return shown.c_str();
 }
 }

@@ -28,6 +28,17 @@ var appgenPage = appgenPage || {};
              answers: lines.slice(2, -1).map((line) => line.split('\t')) };
   }
 
+  // Name as the page shows it: the program's escapes for control and
+  // invisible characters (see open_application.cpp).
+  function visibleName(name) {
+    const bytes = new TextEncoder().encode(name);
+    const at = _malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    const shown = UTF8ToString(_appgen_web_visible_name(at, bytes.length));
+    _free(at);
+    return shown;
+  }
+
   async function open(file, others) {
     if (!canOpen()) return;
     const asked = ++newest;
@@ -46,7 +57,7 @@ var appgenPage = appgenPage || {};
       if (asked !== newest || !canOpen()) return;
       if (bytes) verdict = read(bytes);
     }
-    show(file.name, verdict, bytes, others);
+    show(visibleName(file.name), verdict, bytes, others);
   }
 
   function show(name, verdict, bytes, others) {

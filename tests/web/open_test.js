@@ -64,6 +64,8 @@ function alteredFiles(file) {
   const text = file.toString('latin1');
   const bracket = text.indexOf('[', text.indexOf('\r\n', 200));
   const moved = Buffer.from(text.slice(0, bracket) + ' ' + text.slice(bracket + 1), 'latin1');
+  const date = text.indexOf('\x1b[18C') + 5;  // the date of birth's answer
+  const formula = Buffer.from(text.slice(0, date) + '=1+2' + text.slice(text.indexOf('\r\n', date)), 'latin1');
   return [
     ['one byte of the art changed', changed, /^altered\.app: a form altered, at line \d+, column \d+ \(personal info section, frame line \d+\)\.$/],
     ["a field's bracket moved", moved, /^altered\.app: a form altered, at line \d+, column \d+ \(/],
@@ -71,6 +73,7 @@ function alteredFiles(file) {
     ['a byte added at the end', Buffer.concat([file, Buffer.from('x')]), /^altered\.app: bytes after the end of the application, at line \d+/],
     ['a file of another program', Buffer.from('\x89PNG\r\n\x1a\n\0\0\0\rIHDR', 'latin1'), /^altered\.app: not an application, at line 1, column 1/],
     ['an empty file', Buffer.alloc(0), /^altered\.app: not an application: the file is empty, at line 1, column 1/],
+    ['a formula as the date of birth', formula, /^altered\.app: an answer holds a character its field does not take \('='\), at line 14, column 6 \(personal info section, answer "Date of Birth"\)\.$/],
   ];
 }
 
@@ -134,6 +137,12 @@ function openScenarios(h) {
       }
       assert.strictEqual(await page.evaluate(() => window.readsOfFiles), cases.length * 2 - 1,
                          'every file read but the one too large');
+      // A name that a right-to-left override would show as "rppa.jpg" is
+      // shown with the override escaped, as appgen's messages show it.
+      await page.setInputFiles('#open-file', { name: 'r\u202egpj.app', mimeType: 'application/octet-stream', buffer: Buffer.alloc(0) });
+      await page.waitForFunction(() => document.getElementById('open-view').dataset.verdict === 'refused',
+                                 null, { timeout: h.Step_Timeout });
+      assert.match((await shown(page)).what, /^r\\u202egpj\.app: not an application: the file is empty/);
       // Esc closes the view: the card again, the focus on the button that opened it.
       await page.keyboard.press('Escape');
       assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.viewing || null,
