@@ -78,6 +78,7 @@ const std::vector<std::string> Text_Answers = {
     "=",
     "@",
     "+",
+    " =1+2",  // after a space: no formula to any spreadsheet, and left as it is
     "plain words",
 };
 const std::vector<std::string> Number_Answers = {"-1", "-1.5E3", "-.", "-e1", "-", "-2-3"};
