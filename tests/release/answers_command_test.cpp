@@ -108,6 +108,9 @@ TEST_F(AnswersCommand, ListsTheGenuineAndNamesTheRefused) {
   const std::string& sample = genuine[0].application.file;
   std::string art = sample;
   art[art.find("musician application")] = 'M';
+  // A formula as the date of birth, which takes digits and - . E e only.
+  std::size_t date = sample.find("\x1b[18C") + 5;
+  std::string formula = sample.substr(0, date) + "=1+2" + sample.substr(sample.find("\r\n", date));
   struct Refused {
     std::string name, bytes, complaint;
   };
@@ -122,6 +125,9 @@ TEST_F(AnswersCommand, ListsTheGenuineAndNamesTheRefused) {
       {"empty.app", "",
        "not an application: the file is empty, at line 1, column 1 (personal info section, "
        "first line)"},
+      {"formula.app", formula,
+       "an answer holds a character its field does not take ('='), at line 14, column 6 "
+       "(personal info section, answer \"Date of Birth\")"},
   };
   std::vector<std::string> args;
   std::string expected_err;
