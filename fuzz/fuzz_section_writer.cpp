@@ -16,7 +16,10 @@
 //    top line, never on the borders, so that nothing wraps), starts right
 //    after a '[' (or on an empty line), covers only a bracket's filler and at
 //    most its closing bracket, and no two answers share a cell;
-//  - the answers written are exactly the values of the form's fields at F10.
+//  - the answers written are exactly the values of the form's fields at F10;
+//  - appgen --answers's reader accepts the file, whatever was typed (a date
+//    or phone number in part, blanks, refused keys), and reads back exactly
+//    those values.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include "fields/field_tables.h"
 #include "forms/answers.h"
 #include "forms/application_file.h"
+#include "forms/application_reader.h"
 #include "forms/forms.h"
 #include "platform/headless_host.h"
 #include "platform/runtime.h"
@@ -244,5 +248,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ifstream in(Scratch_Path(), std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Check_File(file, values);
+
+  // What the forms wrote is a genuine application to the reader.
+  Application_Reading reading = Read_Application(file);
+  Check(reading.accepted,
+        "the reader refuses what the forms wrote: " + reading.reason + ", at " + reading.place);
+  std::vector<std::string> typed, read;
+  for (const std::vector<std::string>& form : values)
+    typed.insert(typed.end(), form.begin(), form.end());
+  for (const Labelled_Answer& answer : reading.answers) read.push_back(answer.text);
+  std::sort(typed.begin(), typed.end());
+  std::sort(read.begin(), read.end());
+  Check(read == typed, "the reader's answers are not the fields' values");
   return 0;
 }
