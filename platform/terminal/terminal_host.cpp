@@ -42,8 +42,6 @@ constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 // How long after that its late answers are still awaited.
 constexpr Nanoseconds Late_Reply_Limit = Milliseconds(2000);
-// Decoded input waiting for room in the emulated keyboard buffer, at most.
-constexpr std::size_t Held_Limit = 65536;
 
 // --- What the signal handlers share (async-signal-safe access only) ---
 volatile sig_atomic_t pending_termination = 0;
@@ -358,8 +356,9 @@ bool Terminal_Host::Ask_For_Palette() {
   if (!probe.Done()) decoder_.Expect_Reply_Until(Now() + Late_Reply_Limit);
   probe.Finish();
   std::string other = probe.Take_Other_Bytes();
-  if (!other.empty()) decoder_.Feed(other, Now(), events_);
-  if (eof_) decoder_.Expire(Now(), events_, true);
+  if (!other.empty()) decoder_.Feed(other, Now(), held_.Incoming());
+  if (eof_) decoder_.Expire(Now(), held_.Incoming(), true);
+  Admit_Held_Events();
   renderer_.Set_User_Palette(probe.Colours());
   return probe.Palette_Answered();
 }
@@ -482,6 +481,11 @@ void Terminal_Host::Ring_Bell(std::uint32_t paste) {
 }
 
 void Terminal_Host::Suspend() {
+  if (eof_) return;  // no terminal to hand back
+  if (!can_stop_) {
+    Ring_Bell();
+    return;
+  }
   Hand_Back(true, true);
   struct sigaction action {
   }, ours{};
@@ -490,6 +494,11 @@ void Terminal_Host::Suspend() {
   sigaction(SIGTSTP, &action, &ours);
   kill(0, SIGTSTP);  // stops here until continued
   sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, its SIGCONT says; else nothing stopped us: the process group
+  // has no shell to continue it (no job control, as under an ssh forced
+  // command), which discards the stop. Ctrl-Z then only rings the bell from
+  // now on, rather than handing the terminal back and taking it again.
+  if (!pending_continue) can_stop_ = false;
   pending_continue = 0;
   // Continued to be ended (`kill %1` sends SIGTERM, then SIGCONT): end now,
   // before taking the terminal would stop the program again on SIGTTOU.
@@ -527,8 +536,7 @@ void Terminal_Host::Check_Signals() {
 void Terminal_Host::Check_Idle(Nanoseconds now) {
   if (options_.idle_limit <= 0 || now - last_input_ < options_.idle_limit) return;
   idle_ended_ = true;
-  events_.clear();
-  next_event_ = 0;
+  held_.Clear();
   throw Program_Halted{Idle_Limit_Status};
 }
 
@@ -538,42 +546,39 @@ void Terminal_Host::Read_Input() {
   if (n > 0) {
     last_input_ = Now();
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), events_);
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), held_.Incoming());
   } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
     return;
   } else {
     // End of input (0) or an error such as EIO after a hang-up.
-    eof_ = true;
-    decoder_.Expire(Now(), events_, true);
+    Hang_Up();
   }
-  Limit_Held_Events();
+  Admit_Held_Events();
 }
 
-// Keys beyond Held_Limit waiting for room in the keyboard buffer are lost,
-// with the bell; Ctrl-C and Ctrl-Z are kept.
-void Terminal_Host::Limit_Held_Events() {
-  std::size_t limit = next_event_ + Held_Limit;
-  if (events_.size() <= limit) return;
-  // The bell is the paste's when all that is lost came from one.
-  std::uint32_t paste = events_.back().paste;
-  auto dropped = std::remove_if(events_.begin() + static_cast<std::ptrdiff_t>(limit), events_.end(),
-                                [&](const Input_Event& e) {
-                                  bool lost = e.kind != Input_Event::Kind::Interrupt &&
-                                              e.kind != Input_Event::Kind::Suspend;
-                                  if (lost && e.paste != paste) paste = 0;
-                                  return lost;
-                                });
-  events_.erase(dropped, events_.end());
-  Ring_Bell(paste);
+// Keys beyond the held events' bounds are lost, with the bell.
+void Terminal_Host::Admit_Held_Events() {
+  if (std::optional<std::uint32_t> lost = held_.Admit()) Ring_Bell(*lost);
+}
+
+// The terminal is gone (its input ended, or a write to it failed): what was
+// typed before still reaches the program, but nothing is waited for any
+// more, in real time or from the terminal, so the run ends at its next read
+// of the keyboard (run-time error 100) within moments, however much input
+// waits. A suspend asked for before is moot.
+void Terminal_Host::Hang_Up() {
+  if (eof_) return;
+  eof_ = true;
+  decoder_.Expire(Now(), held_.Incoming(), true);
+  pending_suspend = 0;
 }
 
 bool Terminal_Host::Deliver(Input_Sink& sink) {
-  if (next_event_ == events_.size()) return false;
+  Admit_Held_Events();
+  if (held_.Empty()) return false;
   // Ctrl-C acts at once, however many keys wait before it.
-  for (std::size_t i = next_event_; i < events_.size(); ++i) {
-    if (events_[i].kind != Input_Event::Kind::Interrupt) continue;
-    events_.clear();
-    next_event_ = 0;
+  if (held_.Interrupt_Waiting()) {
+    held_.Clear();
     ending_signal_ = 0;
     throw Program_Halted{130};
   }
@@ -586,8 +591,8 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
   sink_ = &sink;
   bell_.Keys_Waiting(sink.Keys_Waiting());
   // In order, as long as the keyboard buffer has room; the rest waits.
-  for (; next_event_ < events_.size(); ++next_event_) {
-    Input_Event& e = events_[next_event_];
+  for (; !held_.Empty(); held_.Pop()) {
+    Input_Event& e = held_.Front();
     if (e.kind == Input_Event::Kind::Key && !sink.Has_Key_Room()) break;
     switch (e.kind) {
       case Input_Event::Kind::Key:
@@ -622,18 +627,11 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         refuse(e);
         break;
       case Input_Event::Kind::Suspend:
-        Suspend();
+        if (!eof_) Suspend();
         break;
       default:
         break;
     }
-  }
-  if (next_event_ == events_.size()) {
-    events_.clear();
-    next_event_ = 0;
-  } else if (next_event_ >= 4096) {
-    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_event_));
-    next_event_ = 0;
   }
   if (bell) Ring_Bell(bell_paste);
   return delivered;
@@ -642,6 +640,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
 bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) {
   bool delivered = false;
   for (;;) {
+    if (!eof_ && queue_.Dead()) Hang_Up();
     Check_Signals();
     Nanoseconds now = Now();
     if (auto deadline = decoder_.Deadline(); deadline && *deadline <= now) {
@@ -650,7 +649,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       pollfd fd{eof_ ? -1 : tty_in, POLLIN, 0};
       if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) Read_Input();
     }
-    decoder_.Expire(now, events_);
+    decoder_.Expire(now, held_.Incoming());
     delivered = Deliver(sink) || delivered;
     if (until_input && (delivered || eof_)) return delivered;
     Check_Idle(now);
@@ -682,8 +681,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
       if (fds[1].revents & POLLIN) {
         Read_Input();
       } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        eof_ = true;  // hung up with nothing left to read
-        decoder_.Expire(Now(), events_, true);
+        Hang_Up();  // hung up with nothing left to read
       }
     }
     // The terminal took the output, answered, or kept no answer long enough.
@@ -698,6 +696,13 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
 }
 
 void Terminal_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
+  if (!eof_ && queue_.Dead()) Hang_Up();
+  if (eof_) {
+    // Hung up: no time is waited for; what was typed still goes in.
+    Check_Signals();
+    Deliver(sink);
+    return;
+  }
   // The PC asks after every emulated step, hundreds of times a display frame
   // while the program polls the status port: the clock is looked at again
   // only once the emulated time has moved on by Clock_Check_Step.

@@ -16,6 +16,10 @@
 // terminal back from the handler with async-signal-safe calls and re-raise.
 // Only one Terminal_Host may exist at a time.
 //
+// A hung-up terminal (its input ends or fails, or a write to it fails) lets
+// no more time pass in real time: the input already read still reaches the
+// program, and its next wait for a key ends the run (run-time error 100).
+//
 // Output never blocks the program: frames go out through an Output_Queue, and
 // a frame made while the terminal has not taken the last one (Output_Pacing)
 // waits; a newer frame replaces it, and the newest is drawn as soon as the
@@ -32,6 +36,7 @@
 
 #include "platform/host.h"
 #include "platform/terminal/bell_gate.h"
+#include "platform/terminal/held_events.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_tracker.h"
 #include "platform/terminal/output_pacing.h"
@@ -97,7 +102,8 @@ class Terminal_Host final : public Host {
   // the input ended); true if an event was delivered.
   bool Pump(Input_Sink& sink, Nanoseconds until, bool until_input);
   void Read_Input();
-  void Limit_Held_Events();
+  void Admit_Held_Events();
+  void Hang_Up();
   bool Deliver(Input_Sink& sink);
   void Check_Signals();
   void Check_Idle(Nanoseconds now);
@@ -139,9 +145,10 @@ class Terminal_Host final : public Host {
   // The keyboard buffer the keys go to (the PC's), looked at when the
   // program sounds the speaker: the key it took last is the one it answers.
   Input_Sink* sink_ = nullptr;
-  // Decoded input; the events from Next_Event on are not handed over yet.
-  std::vector<Input_Event> events_;
-  std::size_t next_event_ = 0;
+  // Decoded input not handed over yet.
+  Held_Events held_;
+  // Ctrl-Z can stop the program (false once it was seen that nothing can).
+  bool can_stop_ = true;
   Frame last_frame_{};
   bool has_frame_ = false;
   bool frame_waiting_ = false;  // last_frame_ is newer than what was sent

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "terminal_e2e/tmux_session.h"
@@ -300,8 +302,10 @@ TEST(TerminalHost, SixteenColoursWithoutTrueColour) {
 namespace {
 
 // The scripted body on a new 80×25 pty (Master), its standard error to
-// Error_Fd where one is given, TERM set where Term is. The pty is not made
-// its controlling terminal: closing it gives EIO, not SIGHUP. Returns the
+// Error_Fd where one is given, TERM set where Term is. The child is a
+// session of its own without a controlling terminal: closing the pty gives
+// EIO, not SIGHUP, and its Ctrl-Z can stop nothing but itself (and, its
+// process group without a parent in its session, is discarded). Returns the
 // child, or -1.
 pid_t Start_On_Pty(const Scratch_Dir& dir, int& master, int error_fd = -1,
                    const char* term = nullptr) {
@@ -312,6 +316,7 @@ pid_t Start_On_Pty(const Scratch_Dir& dir, int& master, int error_fd = -1,
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
+    setsid();
     dup2(slave, 0);
     dup2(slave, 1);
     if (error_fd >= 0) dup2(error_fd, 2);
@@ -353,6 +358,79 @@ TEST(TerminalHost, EndOfInputIsRunTimeError100) {
   ASSERT_TRUE(Wait_For([&] { return waitpid(child, &status, WNOHANG) == child; }));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 100);
+  char buffer[512] = {};
+  ssize_t n = read(err_pipe[0], buffer, sizeof buffer - 1);
+  close(err_pipe[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)
+                .rfind("Runtime error 100 at ", 0),
+            0u)
+      << buffer;
+}
+
+// A flood of Ctrl-Z (a key held down, or bytes from a hostile client) where
+// nothing can stop the program hands the terminal back and takes it again
+// once at most, not once a byte, and the hang-up after it ends the run at
+// once, with run-time error 100 and no process left.
+TEST(TerminalHost, AFloodOfCtrlZThenAHangUpEndsTheRunAtOnce) {
+  Scratch_Dir dir;
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  int master = -1;
+  pid_t child = Start_On_Pty(dir, master, err_pipe[1], "xterm");
+  ASSERT_GT(child, 0);
+  close(err_pipe[1]);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string shown;
+  // Reads what the program shows, answering each hand-back's request for the
+  // cursor's place as a terminal does (so a hand-back takes no time waiting).
+  auto read_shown = [&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+      std::string_view got(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at = got.find("\x1b[6n"); at != std::string_view::npos;
+           at = got.find("\x1b[6n", at + 1))
+        if (write(master, "\x1b[1;1R", 6) != 6) break;
+      shown.append(got);
+    }
+  };
+  ASSERT_TRUE(Wait_For([&] {
+    read_shown();
+    return Read_File(dir.File("log")).find("ready") != std::string::npos;
+  }));
+  const std::size_t before = shown.size();
+  const std::string flood(65536, '\x1a');
+  std::size_t sent = 0;
+  const std::size_t total = 16 << 20;
+  ASSERT_TRUE(Wait_For(
+      [&] {
+        read_shown();
+        pollfd fd{master, POLLOUT, 0};
+        while (sent < total && poll(&fd, 1, 10) > 0) {
+          ssize_t n = write(master, flood.data(), std::min(flood.size(), total - sent));
+          if (n <= 0) break;
+          sent += static_cast<std::size_t>(n);
+        }
+        return sent == total;
+      },
+      60));
+  // Until the program has shown nothing more for a while.
+  std::size_t seen = shown.size();
+  Wait_For([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    read_shown();
+    return std::exchange(seen, shown.size()) == shown.size();
+  });
+  close(master);
+  int status = 0;
+  ASSERT_TRUE(Wait_For([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 100);
+  // Each hand-back asks where the cursor is.
+  std::size_t hand_backs = 0;
+  for (std::size_t at = shown.find("\x1b[6n", before); at != std::string::npos;
+       at = shown.find("\x1b[6n", at + 1))
+    ++hand_backs;
+  EXPECT_LE(hand_backs, 1u);
   char buffer[512] = {};
   ssize_t n = read(err_pipe[0], buffer, sizeof buffer - 1);
   close(err_pipe[0]);
