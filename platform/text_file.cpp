@@ -12,6 +12,7 @@
 #include "platform/copy_beside.h"
 #include "platform/exclusive_file.h"
 #include "platform/machine.h"
+#include "platform/room_wait.h"
 #include "platform/visible_name.h"
 
 namespace appgen {
@@ -28,6 +29,9 @@ struct Open_File {
   std::string written;          // the bytes written since it was created or emptied
   bool whole = false;           // Written is all the file holds
   bool created_unused = false;  // created by this run, nothing written or emptied since
+  // What the file held when the last piece the program wrote was finished
+  // (Text_Check_File), or -1 when that is not known (opened, not emptied).
+  off_t finished = -1;
 };
 
 std::map<int, Open_File>& Open_Files() {
@@ -105,7 +109,7 @@ void Take_Descriptor(Text_File& file, const Exclusive_Open& opened) {
   }
   file.descriptor = opened.descriptor;
   Open_File& open = Open_Files()[file.descriptor];
-  open = Open_File{file.name, "", opened.created, opened.created};
+  open = Open_File{file.name, "", opened.created, opened.created, opened.created ? 0 : -1};
 }
 
 // Empties the open file and puts the position at its start.
@@ -118,6 +122,7 @@ void Truncate_Open_File(Text_File& file, Code_Address site) {
   open.written.clear();
   open.whole = true;
   open.created_unused = false;
+  open.finished = 0;
 }
 
 void Open_For_Writing(Text_File& file, bool truncate, Code_Address site) {
@@ -147,6 +152,23 @@ void Open_For_Writing(Text_File& file, bool truncate, Code_Address site) {
   if (truncate) Truncate_Open_File(file, site);
 }
 
+// The write cannot go on for lack of room and the applicant gave up (or no
+// key can come any more): the file is cut back to what it held when the
+// last piece was finished, so that it holds whole pieces only, and the
+// program ends with the write's error.
+[[noreturn]] void Fail_For_Room(Text_File& file, int error, Room_Answer answer, Code_Address site) {
+  Open_File& open = Open_Files()[file.descriptor];
+  std::string why = std::strerror(error);
+  why += answer == Room_Answer::Give_Up ? "; given up waiting for room"
+                                        : "; the input ended while waiting for room";
+  if (open.finished >= 0 && ::ftruncate(file.descriptor, open.finished) == 0 &&
+      ::lseek(file.descriptor, open.finished, SEEK_SET) == open.finished) {
+    if (open.whole) open.written.resize(static_cast<std::size_t>(open.finished));
+    why += open.finished == 0 ? ", it is left empty" : ", it holds what was saved before";
+  }
+  Fail(Write_Error_Code(error), "cannot write", file, why, site);
+}
+
 void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count, Code_Address site) {
   if (file.descriptor < 0)
     Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
@@ -160,7 +182,12 @@ void Write_Bytes(Text_File& file, const std::uint8_t* bytes, std::size_t count, 
     }
     if (written <= 0) {
       int error = written < 0 ? errno : ENOSPC;
-      File_Fail(Write_Error_Code(error), "cannot write", file, error, site);
+      if (!Is_No_Room(error)) File_Fail(Write_Error_Code(error), "cannot write", file, error, site);
+      // What was written stays, the rest is still here: it goes on once
+      // there is room.
+      Room_Answer answer = Ask_To_Make_Room(error);
+      if (answer != Room_Answer::Try_Again) Fail_For_Room(file, error, answer, site);
+      continue;
     }
     if (open.whole && open.written.size() + static_cast<std::size_t>(written) <= Kept_Bytes) {
       open.written.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(written));
@@ -276,6 +303,29 @@ bool Unused(int descriptor, const Open_File& open) {
          Names_Same_File(descriptor, open.name);
 }
 
+// Makes sure the open file is still under its name and holds what was
+// written (see text_file.h).
+void Check_File(Text_File& file, Code_Address site) {
+  if (file.descriptor < 0)
+    Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
+  if (!Names_Same_File(file.descriptor, file.name)) Make_Again(file, site);
+  // A name given to the file since it was opened: it must not be written
+  // through that name any longer.
+  struct stat st {};
+  if (::fstat(file.descriptor, &st) == 0 && st.st_nlink > 1)
+    Fail_Saving_Copy(Io_Error::Access_Denied, file, Other_Links_Reason, site);
+  // Emptied, cut, added to or written over in place: put right from what
+  // this run wrote.
+  const Open_File& open = Open_Files()[file.descriptor];
+  if (!open.whole || Holds(file.descriptor, open.written)) return;
+  if (int error = Put_Back(file.descriptor, open.written); error != 0)
+    Fail_Saving_Copy(Io_Error::Access_Denied, file,
+                     std::string("it was changed while it was being written and cannot be "
+                                 "written again: ") +
+                         std::strerror(error),
+                     site);
+}
+
 }  // namespace
 
 void Text_Bind(Text_File& file, const std::string& name) {
@@ -301,24 +351,10 @@ void Text_Write_Line(Text_File& file, Code_Address site) {
 }
 
 void Text_Check_File(Text_File& file, Code_Address site) {
-  if (file.descriptor < 0)
-    Fail(Io_Error::File_Not_Open, "cannot write", file, "it is not open", site);
-  if (!Names_Same_File(file.descriptor, file.name)) Make_Again(file, site);
-  // A name given to the file since it was opened: it must not be written
-  // through that name any longer.
-  struct stat st {};
-  if (::fstat(file.descriptor, &st) == 0 && st.st_nlink > 1)
-    Fail_Saving_Copy(Io_Error::Access_Denied, file, Other_Links_Reason, site);
-  // Emptied, cut, added to or written over in place: put right from what
-  // this run wrote.
-  const Open_File& open = Open_Files()[file.descriptor];
-  if (!open.whole || Holds(file.descriptor, open.written)) return;
-  if (int error = Put_Back(file.descriptor, open.written); error != 0)
-    Fail_Saving_Copy(Io_Error::Access_Denied, file,
-                     std::string("it was changed while it was being written and cannot be "
-                                 "written again: ") +
-                         std::strerror(error),
-                     site);
+  Check_File(file, site);
+  // A piece finished: a later write that finds no room and is given up
+  // leaves the file as it is now.
+  Open_Files()[file.descriptor].finished = ::lseek(file.descriptor, 0, SEEK_CUR);
 }
 
 void Text_Close(Text_File& file, Code_Address site) {

@@ -20,6 +20,10 @@
 //    (xx-halv-1.app for xx-halv.app, see copy_beside.h), which the reason
 //    names. What is written is never left only in a file that has lost its
 //    name.
+// A write that finds no room (a full disk, a used-up quota, the file-size
+// limit) waits for it, asking on the screen (room_wait.h), and goes on where
+// it stopped; given up, the file is cut back to what it held when the last
+// piece was finished, and the write fails (101).
 // The close syncs the file too: a close that succeeds means the file holds
 // what was written, byte for byte.
 //

@@ -51,11 +51,26 @@ bool Private_Tmpfs_Possible() {
                                 " && echo mounted"})) == "mounted";
 }
 
+// Waits until the bottom row asks for room, Why first.
+void Expect_Room_Asked(const Appgen_Terminal& t, const std::string& why) {
+  Screen s;
+  EXPECT_TRUE(t.Wait_Screen(
+      [&](const Screen& sc) {
+        return sc.Row_Contains(25, why + ": your answers are kept. Enter: try again, Esc: give up");
+      },
+      Step_Timeout, &s))
+      << s.Dump();
+}
+
 // A full disk (a one-page tmpfs, already filled, in a mount namespace of the
 // run's own) and a file-size limit the file reaches in the role form (the
-// limit's signal left at its default, as a shell leaves it): both are write
-// errors, 101. The two runs go side by side.
-TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
+// limit's signal left at its default, as a shell leaves it): the bottom row
+// asks for room and says the answers are kept. On the full disk Esc gives
+// up: a write error, 101, the file left as the last finished form left it
+// (empty). Under the limit, raised from outside, Enter goes on: the role
+// form's section is written whole and the run goes on to the essay. The two
+// runs go side by side.
+TEST(RunTimeErrors, FullDiskAndFileSizeLimitAskForRoom) {
   REQUIRE_APPGEN_TERMINAL();
   bool tmpfs = Private_Tmpfs_Possible();
   bool limit = !Output_Of({"prlimit", "--version"}).empty();
@@ -72,7 +87,7 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
   }
   if (limit) {
     Run_Options o;
-    o.launcher = "prlimit --fsize=1000:1000";
+    o.launcher = "prlimit --fsize=1000:unlimited";
     size_limit = std::make_unique<Appgen_Terminal>(o);
   }
 
@@ -81,11 +96,15 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
     SCOPED_TRACE("full disk");
     const Appgen_Terminal& t = *full_disk;
     ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
+    ASSERT_NO_FATAL_FAILURE(Expect_Room_Asked(t, "The disk is full"));
+    t.Key("Escape");
     ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(
-        t, 101, Step_Timeout, "cannot write xx-halv.app: No space left on device"));
+        t, 101, Step_Timeout,
+        "cannot write xx-halv.app: No space left on device; given up waiting for room, it is "
+        "left empty"));
     ASSERT_TRUE(Poll_Until([&] { return std::filesystem::exists(t.Scratch_File("kept")); }, 10));
     EXPECT_EQ(Slurp(t.Scratch_File("kept")), "") << "the very first write failed";
-    EXPECT_EQ(Stage_Of(t.Capture()), Stage::Personal) << "the last picture stays";
+    EXPECT_EQ(Stage_Of(t.Capture()), Stage::Personal) << "the last picture stays, its row back";
   });
   std::thread limit_run([&] {
     if (!size_limit) return;
@@ -94,11 +113,22 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitGive101) {
     ASSERT_NO_FATAL_FAILURE(Finish_Personal_Form(t, "me"));
     ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1)) << "the personal section fits";
     t.Key("F10");
-    ASSERT_NO_FATAL_FAILURE(
-        Expect_Run_Time_Error(t, 101, Step_Timeout, "cannot write xx-halv.app: File too large"));
+    ASSERT_NO_FATAL_FAILURE(Expect_Room_Asked(t, "File size limit reached"));
     std::string expected = Expected_Application(Role::Musician, {"me"}, {}, {});
     EXPECT_EQ(t.Application_File(), expected.substr(0, 1000))
         << "what was written before the limit stays";
+    pid_t pid = t.Pid();
+    ASSERT_GT(pid, 0);
+    Output_Of({"prlimit", "--pid", std::to_string(pid), "--fsize=unlimited:unlimited"});
+    t.Key("Enter");
+    ASSERT_TRUE(Reaches(t, Stage::Essay_Instructions, Step_Timeout));
+    Answers personal = Personal_Answers({"me"});
+    EXPECT_EQ(
+        t.Application_File(),
+        Personal_Section(personal) +
+            Role_Section(Role::Musician, With_Role_And_Essay(personal, Role::Musician, {}, {})))
+        << "the role form's section written whole";
+    t.Key("C-c");
   });
   disk_run.join();
   limit_run.join();

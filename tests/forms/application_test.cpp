@@ -336,31 +336,47 @@ TEST_F(Application, EssayInstructionsEchoKeysAndDiscardThem) {
   EXPECT_EQ(Show(File()).Text(26, 3, 2), "ww") << "nothing of the instruction screen's keys";
 }
 
-TEST_F(Application, WriteFailureMidRunKeepsTheSectionsBefore) {
-  // The file may grow to 1000 bytes: the personal section (922) fits, the
-  // role section does not.
-  pid_t child = ::fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Headless_Host host;
-    Choose(host, Role::Coder);
-    host.Keys("me").Extended(Scan_F10).Extended(Scan_F10).Key('\r').Extended(Scan_F10).Key('\r');
-    Program_Result result = Run(host);
-    ::_exit(result.error_line.starts_with("Runtime error 101 at ") ? result.exit_code : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
+// The file may grow to 1000 bytes: the personal section (922) fits, the
+// role section does not, and the run asks for room. Made (the limit lifted
+// while it asks), Enter writes the rest and the run ends with the whole
+// application; given up, the file holds the personal section alone.
+TEST_F(Application, NoRoomForASectionWaitsForRoomOrKeepsTheSectionsBefore) {
   Answers expected;
   expected.Handle = "me";
-  std::string personal = Personal_Section(expected);
+  const std::string personal = Personal_Section(expected);
   ASSERT_EQ(personal.size(), 922u);
-  std::string file = File();
-  EXPECT_EQ(file.size(), 1000u);
-  EXPECT_EQ(file.substr(0, 922), personal);
+  for (bool room_made : {true, false}) {
+    SCOPED_TRACE(room_made ? "room made" : "given up");
+    pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit limit = saved;
+      limit.rlim_cur = 1000;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      Headless_Host host;
+      Choose(host, Role::Coder);
+      host.Keys("me").Extended(Scan_F10).Extended(Scan_F10);
+      if (room_made) {
+        host.Then([&] { ::setrlimit(RLIMIT_FSIZE, &saved); }).Key('\r');
+        host.Key('\r').Extended(Scan_F10).Key('\r');
+      } else {
+        host.Key('x').Key(27);
+      }
+      Program_Result result = Run(host);
+      bool reported = result.error_line.starts_with("Runtime error 101 at ") &&
+                      result.error_reason ==
+                          "cannot write xx-halv.app: File too large; given up waiting for room, it "
+                          "holds what was saved before";
+      ::_exit(result.exit_code == 0 || reported ? result.exit_code : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), room_made ? 0 : 101);
+    EXPECT_EQ(File(), room_made ? Expected_File(Role::Coder, expected) : personal);
+  }
 }
 
 }  // namespace

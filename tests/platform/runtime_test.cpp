@@ -286,19 +286,132 @@ TEST_F(TextFiles, OpenFailuresGiveTheirCodesAndReasons) {
   }
 }
 
-// A write that fails part way (here at a file-size limit) is a write error,
-// 101, with the system's reason.
-TEST_F(TextFiles, WriteFailureIsAWriteError) {
-  int code = In_Child([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{3, 3};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 77;
-    Program_Result result = Create_And_Write(Path("big.app"));
-    bool told = result.error_reason == "cannot write " + Path("big.app") + ": File too large";
-    return told ? result.exit_code : 99;
+// A write that fails for another reason than room ends the run at once,
+// with the system's reason (here the file open for reading only: access
+// denied, 5).
+TEST_F(TextFiles, AWriteFailingForAnotherReasonEndsTheRun) {
+  Headless_Host host;
+  Program_Result result = Run_Body(host, [&] {
+    Text_File file;
+    Text_Bind(file, Path("ro.app"));
+    Text_Create(file, Test_Site);
+    int read_only = ::open(Path("ro.app").c_str(), O_RDONLY | O_CLOEXEC);
+    ::dup2(read_only, file.descriptor);
+    ::close(read_only);
+    Text_Write(file, "x", Test_Site);
   });
-  EXPECT_EQ(code, 101);
-  EXPECT_EQ(Read(Path("big.app")), "lin") << "what fitted stays";
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(result.error_reason, "cannot write " + Path("ro.app") + ": Bad file descriptor");
+}
+
+// The file-size limit for the life of the object (soft: it can be raised
+// again), with SIGXFSZ ignored as the terminal host ignores it, so that the
+// write past it fails with EFBIG, as on a full disk.
+class File_Size_Limit {
+ public:
+  explicit File_Size_Limit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    Set(bytes);
+  }
+  ~File_Size_Limit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  void Set(rlim_t bytes) {
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  void Lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  void (*previous_signal_)(int) = SIG_DFL;
+};
+
+// A write that finds no room (here the file-size limit, as a full disk or a
+// used-up quota) does not end the run: the bottom row says so and that the
+// answers are kept, keys other than Enter and Esc do nothing, and Enter
+// tries again once there is room, the run going on with the file whole and
+// the row as it was. Esc, or the end of the input, gives up: run-time error
+// 101 with the reason, and the file cut back to the last finished piece.
+TEST_F(TextFiles, AWriteThatFindsNoRoomWaitsForIt) {
+  const std::string first = "first piece\r\n", second = "second piece, which does not fit\r\n";
+  struct Case {
+    const char* keys;  // typed at the notice; after the first Enter, room is made
+    int code;
+    std::string reason;  // after "cannot write NAME: File too large"
+    std::string file;
+  };
+  const Case cases[] = {
+      {"x\r", 0, "", first + second},
+      {"\r\r", 0, "", first + second},  // Enter with no room yet: asked again
+      {"x\x1b", 101, "; given up waiting for room, it holds what was saved before", first},
+      {"", 101, "; the input ended while waiting for room, it holds what was saved before", first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    File_Size_Limit limit(first.size() + 4);
+    std::string notice =
+        " File size limit reached: your answers are kept. Enter: try again, Esc: give up";
+    notice.resize(80, ' ');
+    std::string shown;
+    Headless_Host host;
+    bool room_made = false;
+    std::string keys = c.keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      host.Then([&, i] {
+        if (i == 0) shown = test::Row_Text(test::Live_Screen(), 25);
+        // The second of two Enters finds room; a lone Enter does too.
+        if (keys[i] == '\r' && (i + 1 == keys.size() || keys[i + 1] != '\r')) {
+          limit.Lift();
+          room_made = true;
+        }
+      });
+      host.Key(static_cast<std::uint8_t>(keys[i]));
+    }
+    std::string row_after;
+    Program_Result result = Run_Body(host, [&] {
+      Console_Goto(1, 25);
+      Console_Write("the form's bottom row");
+      Text_File file;
+      Text_Bind(file, Path("limit.app"));
+      Text_Create(file, Test_Site);
+      Text_Write(file, CountedString(first), Test_Site);
+      Text_Check_File(file, Test_Site);
+      Text_Write(file, CountedString(second), Test_Site);
+      Text_Check_File(file, Test_Site);
+      row_after = test::Row_Text(test::Live_Screen(), 25);
+      Text_Close(file, Test_Site);
+    });
+    limit.Lift();
+    if (!keys.empty()) {
+      EXPECT_EQ(shown, notice);
+    }
+    EXPECT_EQ(result.exit_code, c.code);
+    EXPECT_EQ(room_made, c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(row_after.rfind("the form's bottom row", 0), 0u) << row_after;
+    } else {
+      EXPECT_EQ(result.error_reason,
+                "cannot write " + Path("limit.app") + ": File too large" + c.reason);
+      EXPECT_EQ(test::Row_Text(host.Last_Frame(), 25).rfind("the form's bottom row", 0), 0u);
+    }
+    EXPECT_EQ(Read(Path("limit.app")), c.file);
+  }
+}
+
+// Nothing finished before the write that found no room: the file is left
+// empty.
+TEST_F(TextFiles, AFirstWriteThatFindsNoRoomLeavesTheFileEmpty) {
+  File_Size_Limit limit(3);
+  Program_Result result = Create_And_Write(Path("big.app"));
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.error_reason, "cannot write " + Path("big.app") +
+                                     ": File too large; the input ended while waiting for room, "
+                                     "it is left empty");
+  EXPECT_EQ(Read(Path("big.app")), "");
 }
 
 // What lies under the name is never written through or waited on: a link
