@@ -6,6 +6,8 @@
 // than a given rate, as a slow link would.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -96,6 +98,11 @@ class Pty_Child {
       for (;;) {
         long long wait = due - Now_Ns();
         if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, 50) == 0) {
+          if (shutdown_reader_) break;
+          continue;
+        }
         ssize_t n = read(master_, buffer, bite);
         if (n <= 0) break;
         long long now = Now_Ns();
@@ -136,7 +143,7 @@ class Pty_Child {
       kill(pid_, SIGKILL);
       Wait();
     }
-    close(master_);
+    if (master_ >= 0) close(master_);
     if (drain_.joinable()) drain_.join();
   }
   Pty_Child(const Pty_Child&) = delete;
@@ -169,6 +176,36 @@ class Pty_Child {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     return marker_seen_ns_ != 0;
   }
+  // Writes Total bytes of Byte; stops early if the program takes nothing
+  // for Seconds. Returns the bytes written. From then on writes never block
+  // (an answer to the program that finds the input full is dropped), so that
+  // a program waiting for its output to be read while the input is full
+  // cannot hold this and the reader up.
+  long long Flood(char byte, long long total, double seconds) {
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    std::string chunk(65536, byte);
+    long long sent = 0, idle_since = Now_Ns();
+    while (sent < total && Now_Ns() - idle_since < static_cast<long long>(seconds * 1e9)) {
+      pollfd fd{master_, POLLOUT, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      ssize_t n = write(master_, chunk.data(),
+                        static_cast<std::size_t>(std::min<long long>(total - sent, 65536)));
+      if (n > 0) {
+        sent += n;
+        idle_since = Now_Ns();
+      }
+    }
+    return sent;
+  }
+  // The terminal hangs up: its master side is closed, as sshd closes it when
+  // the client goes.
+  void Hang_Up() {
+    if (master_ < 0) return;
+    shutdown_reader_ = true;
+    if (drain_.joinable()) drain_.join();
+    close(master_);
+    master_ = -1;
+  }
   rusage Wait() {
     rusage usage{};
     int status = 0;
@@ -191,6 +228,7 @@ class Pty_Child {
   std::atomic<long long> last_output_ns_{Now_Ns()};
   std::atomic<long long> first_output_ns_{0};
   std::atomic<long long> marker_seen_ns_{0};
+  std::atomic<bool> shutdown_reader_{false};
 };
 
 }  // namespace appgen

@@ -1,5 +1,6 @@
 // Benchmarks of the terminal host: bytes and CPU for a typed character and a
-// fade step, CPU while idle at a key wait, and the program's peak memory.
+// fade step, CPU while idle at a key wait, the program's peak memory, and a
+// flood of Ctrl-Z followed by a hang-up.
 //
 // The renderer benchmarks run in process. The others run a program on a
 // pseudo-terminal, as a user would: this executable itself with a small body
@@ -237,6 +238,45 @@ void BM_Program_Peak_Memory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Program_Peak_Memory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 MB of Ctrl-Z (a key held down, or a hostile client's bytes) in the
+// menu, then the terminal hung up, with a shell leading the session as
+// under ssh, so that appgen sees the hang-up and no SIGHUP: how long the
+// flood takes to go in, the bytes appgen sends meanwhile (a hand-back of the
+// terminal and a redraw for each suspend), its peak memory and CPU, and how
+// long it takes to end after the hang-up.
+void BM_Ctrl_Z_Flood_Then_Hang_Up(benchmark::State& state) {
+  std::string binary = Appgen_Path();
+  if (!std::filesystem::exists(binary)) {
+    state.SkipWithError("the appgen binary is not built next to the benchmarks");
+    return;
+  }
+  for (auto _ : state) {
+    Pty_Child child({"/bin/sh", "-c", "trap 'exit 129' HUP; " + binary + " 2>/dev/null"});
+    std::this_thread::sleep_for(std::chrono::seconds(30));  // the intro, to the menu
+    long long start = Now_Ns(), before = child.Bytes();
+    long long sent = child.Flood('\x1a', 100'000'000, 10);
+    long long flooded = Now_Ns();
+    child.Settle(500);
+    long long output = child.Bytes() - before;
+    child.Hang_Up();
+    long long hung_up = Now_Ns();
+    rusage usage = child.Wait();
+    long long ended = Now_Ns();
+    state.counters["flood_mb"] = static_cast<double>(sent) / 1e6;
+    state.counters["flood_s"] = static_cast<double>(flooded - start) / 1e9;
+    state.counters["output_mb"] = static_cast<double>(output) / 1e6;
+    state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+    state.counters["cpu_s"] =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    state.counters["end_after_hang_up_ms"] = static_cast<double>(ended - hung_up) / 1e6;
+  }
+}
+BENCHMARK(BM_Ctrl_Z_Flood_Then_Hang_Up)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace appgen
