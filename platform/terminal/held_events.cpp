@@ -45,7 +45,7 @@ void Held_Events::Pop() {
   ++next_;
   if (next_ == events_.size()) {
     Clear();
-  } else if (next_ >= 4096 && next_ == admitted_) {
+  } else if (next_ >= 4096) {
     // What was handed over goes once it is a good part of the vector.
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_));
     admitted_ -= next_;

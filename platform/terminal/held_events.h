@@ -30,8 +30,9 @@ class Held_Events {
   // (0: typed, or from more than one), for the bell.
   std::optional<std::uint32_t> Admit();
 
-  bool Empty() const { return next_ == events_.size(); }
-  std::size_t Size() const { return events_.size() - next_; }
+  // Of the events taken in; those appended since the last Admit() wait for it.
+  bool Empty() const { return next_ == admitted_; }
+  std::size_t Size() const { return admitted_ - next_; }
   // Whether a Ctrl-C waits among them.
   bool Interrupt_Waiting() const { return interrupt_waiting_; }
   // The oldest waiting event; Pop() once it was handed over.
