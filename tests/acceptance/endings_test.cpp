@@ -120,6 +120,11 @@ TEST(Endings, RunTimeErrorInAFormLeavesTheLinesBelowThePicture) {
   t.Key("F10");
   ASSERT_TRUE(Form_Shows(t, Stage::Musician, {}, 1));
   t.Key("F10");
+  // The limit reached: the bottom row asks for room, and Esc gives up.
+  ASSERT_TRUE(t.Wait_Screen(
+      [](const Screen& s) { return s.Row_Contains(25, "File size limit reached"); }, Step_Timeout))
+      << t.Capture().Dump();
+  t.Key("Escape");
   ASSERT_TRUE(t.Wait_End(Step_Timeout)) << t.Capture().Dump();
   EXPECT_EQ(t.Status(), "101");
   Expect_Terminal_Handed_Back(t);
