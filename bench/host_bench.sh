@@ -20,7 +20,8 @@ counts=("$@")
 host_namespace "the hosting benchmark" "$build" "${counts[@]}"
 max=0
 for n in "${counts[@]}"; do [ "$n" -gt "$max" ] && max=$n; done
-host_start "$build" "$max"
+# Every session comes from 127.0.0.1: the per-source limits are lifted.
+host_start "$build" "$max" --sessions-per-source "$max" --deliveries-per-hour 10000
 delay=0.12 # seconds a key: about 80 words a minute
 
 # The reference: the same keys typed locally.

@@ -10,13 +10,14 @@ install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # (the sshd drop-in and the inbox are the host's, whatever the prefix).
 set(APPGEN_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/appgen)
 set(APPGEN_SESSION ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-session)
+set(APPGEN_DELIVER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-deliver)
 set(APPGEN_CONF /etc/appgen/host.conf)
 set(APPGEN_STATE /var/lib/appgen)
-foreach(script appgen-host appgen-session)
+foreach(script appgen-host appgen-session appgen-deliver)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/host/${script}.in ${CMAKE_BINARY_DIR}/packaging/${script} @ONLY)
 endforeach()
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-host DESTINATION ${CMAKE_INSTALL_SBINDIR})
-install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-session
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-session ${CMAKE_BINARY_DIR}/packaging/appgen-deliver
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
 
 # The manual pages and the changelog are installed compressed (gzip -n: no
@@ -64,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # appgen-host serves the form through OpenSSH's server; installing appgen
 # alone (to fill in the form) should not bring in and start an sshd.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS openssh-server)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, sudo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
 set(CPACK_PACKAGE_DESCRIPTION
     "The application form of halvoren, a music production group, made in 1996

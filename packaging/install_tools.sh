@@ -8,7 +8,7 @@
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
 #                                       package: what CPack's .deb needs besides run's;
-#                                       host: make bench-host's ssh, sshd, tmux, bc)
+#                                       host: make bench-host's ssh, sshd, sudo, tmux, bc)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -89,9 +89,11 @@ for set in "$@"; do
       want ccache has ccache
       want googletest has_googletest
       want tmux has tmux
-      # The ssh hosting test runs its own sshd on a free port.
+      # The ssh hosting test runs its own sshd on a free port; its sessions
+      # deliver through sudo.
       want openssh-server test -x /usr/sbin/sshd
       want openssh-client has ssh
+      want sudo test -x /usr/bin/sudo
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
       # The browser tests' run in Firefox.
@@ -108,6 +110,7 @@ for set in "$@"; do
     host)
       want openssh-server test -x /usr/sbin/sshd
       want openssh-client has ssh
+      want sudo test -x /usr/bin/sudo
       want tmux has tmux
       want bc has bc
       ;;

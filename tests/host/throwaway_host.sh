@@ -5,8 +5,10 @@
 #   host_namespace NAME "$@"   as root: runs the calling script again inside
 #                              the namespace; otherwise exits 77 (skipped)
 #                              with the reason
-#   host_start BUILD SESSIONS  installs BUILD's files, runs appgen-host enable
-#                              and starts sshd on a free port; sets scratch,
+#   host_start BUILD SESSIONS [OPTION...]
+#                              installs BUILD's files, runs appgen-host enable
+#                              (--sessions SESSIONS and the Options) and
+#                              starts sshd on a free port; sets scratch,
 #                              prefix, port, inbox, sessions, ssh_options
 #   sshd_on_free_port DIR      the installed sshd on a free local port; sets
 #                              port, sshd_pid
@@ -23,9 +25,9 @@ host_namespace() {
   [ "${APPGEN_IN_NAMESPACE:-}" = yes ] && return
   [ "$(id -u)" -eq 0 ] ||
     skip "$name runs as root (it makes users and runs sshd in a private mount namespace)"
-  for tool in /usr/sbin/sshd ssh sftp scp tmux unshare cc; do
+  for tool in /usr/sbin/sshd ssh sftp scp sudo tmux unshare cc; do
     command -v "$tool" >/dev/null ||
-      skip "$name needs $tool (make test installs openssh-server and openssh-client)"
+      skip "$name needs $tool (make test installs openssh-server, openssh-client and sudo)"
   done
   unshare --mount --propagation private true 2>/dev/null || skip "no private mount namespace can be made here"
   APPGEN_IN_NAMESPACE=yes exec unshare --mount --propagation private -- "$0" "$@"
@@ -45,6 +47,7 @@ host_stop() {
 
 host_start() {
   local build=$1 cap=$2 d
+  shift 2
   scratch=$(mktemp -d /tmp/appgen-host.XXXXXX)
   trap host_stop EXIT
   trap 'exit 143' TERM
@@ -59,7 +62,7 @@ host_start() {
   case $prefix in /usr | /usr/*) ;; *) skip "the build installs under $prefix, outside the throwaway /usr" ;; esac
   cmake --install "$build" >/dev/null
   rm -f /etc/appgen/host.conf
-  "$prefix/sbin/appgen-host" enable --sessions "$cap" --address test.invalid >"$scratch/enable.log"
+  "$prefix/sbin/appgen-host" enable --sessions "$cap" --address test.invalid "$@" >"$scratch/enable.log"
   inbox=/var/lib/appgen/inbox
   sessions=/var/lib/appgen/sessions
 
