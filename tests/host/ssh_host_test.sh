@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # appgen-host end to end: the package's files installed, appgen-host enable
 # run and Debian's sshd started on a free port, all inside a private mount
-# namespace whose /etc, /usr, /var and /run are throwaway overlays, so the
-# machine is left as it was found. Then, over ssh apply@127.0.0.1:
+# namespace whose /etc, /usr, /var, /run and /dev are throwaway overlays, so
+# the machine is left as it was found. Then, over ssh apply@127.0.0.1:
 #   - a whole application typed in tmux arrives in the inbox, byte for byte
-#     the file of the same keys typed locally, with its record;
+#     the file of the same keys typed locally, with its record; one whose
+#     connection drops on the closing screen arrives as well;
 #   - a command, no terminal, forwarding, the client's environment, sftp and
-#     scp are refused and run nothing;
-#   - a client killed mid-essay and an idle session leave nothing behind.
+#     scp are refused and run nothing; a client value with a second line is
+#     dropped whole;
+#   - a connection without a session is closed by sshd; one source holds a
+#     few places at most and delivers a few applications an hour;
+#   - every session logs its end and why;
+#   - only sshd lets apply in, and apply can add nothing to the inbox, nor
+#     read or remove anything in it, but through the delivery step;
+#   - enable checks every option before it changes anything.
 #
 #   ssh_host_test.sh BUILD_DIR      (as root; otherwise reported skipped)
 set -euo pipefail
@@ -19,7 +26,11 @@ build=$(cd "${1:?usage: ssh_host_test.sh BUILD_DIR}" && pwd)
 # shellcheck source=drive_form.sh
 . "$here/drive_form.sh"
 host_namespace "the ssh hosting test" "$@"
-host_start "$build" 5
+pam_before=$(sha256sum </etc/pam.d/sshd)
+host_start "$build" 5 --sessions-per-source 2
+conf=/etc/appgen/host.conf
+deliver=$prefix/libexec/appgen/appgen-deliver
+session=$prefix/libexec/appgen/appgen-session
 
 failures=0
 check() { # DESCRIPTION COMMAND...
@@ -31,29 +42,69 @@ check() { # DESCRIPTION COMMAND...
   fi
 }
 ssh_command="ssh ${ssh_options[*]} -t apply@127.0.0.1"
+as_apply() { setpriv --reuid apply --regid apply --clear-groups "$@"; }
+set_conf() { sed -i "s/^$1=.*/$1=$2/" "$conf"; } # NAME VALUE
+
+# The log: a mark before a session, then the end line it wrote after it.
+log_mark() { wc -l <"$syslog"; }
+ended() { # MARK REASON: a session's end line with Reason came after Mark
+  local i
+  for ((i = 0; i < 100; i++)); do
+    tail -n +$(($1 + 1)) "$syslog" | grep -q "appgen-session: session .* ended: $2 (" && return 0
+    sleep 0.1
+  done
+  echo "no end line '$2' after line $1 of the log:" >&2
+  tail -n +$(($1 + 1)) "$syslog" >&2
+  return 1
+}
+
+# A connection with no session at all (ssh -N) is closed by sshd itself,
+# within its 30 s; it runs beside the rest and is looked at the end.
+(
+  start=$SECONDS
+  timeout 120 ssh "${ssh_options[@]}" -N apply@127.0.0.1 2>/dev/null || true
+  echo $((SECONDS - start)) >"$scratch/no-session.seconds"
+) &
+no_session=$!
 
 # Only apply is changed: root's settings are sshd's own.
 check "root's logins are left as they were" \
   bash -c "/usr/sbin/sshd -T -C user=root,host=h,addr=127.0.0.1 | grep -qx 'forcecommand none'"
-check "apply's login is the empty password and the forced command only" \
+check "apply's login is the empty one and the forced command only" \
   bash -c "/usr/sbin/sshd -T -C user=apply,host=h,addr=127.0.0.1 | grep -qx 'permitemptypasswords yes'"
+check "the global flood limits: per source well under the start, /64 a source" \
+  bash -c "/usr/sbin/sshd -T | grep -qx 'maxstartups 15:30:70' && /usr/sbin/sshd -T | grep -qx 'persourcemaxstartups 5' &&
+    /usr/sbin/sshd -T | grep -qx 'persourcenetblocksize 32:64'"
 
 panes=0
 pane() { # COMMAND: a new tmux server with a pane of 80x25 running it
-  [ -z "${t:-}" ] || tmux -S "$t" kill-server 2>/dev/null || true
   panes=$((panes + 1))
   t=$scratch/tmux-$panes
   tmux -S "$t" -f /dev/null new-session -d -x 80 -y 25 "$1; sleep 600"
 }
+close_pane() { tmux -S "${1:-$t}" kill-server 2>/dev/null || true; }
+ssh_pid() { pgrep -P "$(tmux -S "${1:-$t}" display -p '#{pane_pid}')" -x ssh; }
 no_session_dirs() { [ -z "$(find "$sessions" -mindepth 1 -type d)" ]; }
+records() { find "$inbox" -name '*.record' | wc -l; }
+appgen_env() { tr '\0' '\n' <"/proc/$(pgrep -u apply -x appgen | head -n 1)/environ"; }
+forged() { # RECORD LINES (printf): handed to the delivery step with the local file
+  { printf "$1"; printf '\n'; cat "$scratch/local/xx-halv.app"; } >"$scratch/forged"
+  chmod 0644 "$scratch/forged"
+  as_apply setsid -w sudo -n -u appgen-inbox "$deliver" <"$scratch/forged" >/dev/null 2>&1
+}
+export -f as_apply no_session_dirs records appgen_env forged
+export scratch sessions inbox deliver
 
 # The same keys typed locally and over ssh.
 mkdir "$scratch/local"
 pane "cd $scratch/local && $prefix/bin/appgen"
 type_application "$t" "dj halv"
+close_pane
+mark=$(log_mark)
 pane "$ssh_command 2>$scratch/ssh.err"
 type_application "$t" "dj halv"
 wait_for "$t" "Your application has arrived" 30
+close_pane
 app=$(find "$inbox" -name '*.app')
 check "one application in the inbox" [ "$(host_app_count)" -eq 1 ]
 check "named by the UTC time and the handle" \
@@ -63,12 +114,54 @@ record=${app%.app}.record
 check "its record names the times, the client and TERM" \
   bash -c "grep -q '^started: 20' '$record' && grep -q '^duration: [0-9]* s' '$record' &&
     grep -q '^client: 127.0.0.1 [0-9]* 127.0.0.1 $port$' '$record' && grep -q '^term: [a-z]' '$record'"
-check "the group reads it, applicants do not" \
-  bash -c "[ \"\$(stat -c %a:%G '$app')\" = 40:appgen ] &&
-    ! setpriv --reuid apply --regid apply --clear-groups cat '$app' 2>/dev/null &&
-    ! setpriv --reuid apply --regid apply --clear-groups ls '$inbox' 2>/dev/null"
+check "the inbox's user owns it, the group reads it" \
+  bash -c "[ \"\$(stat -c %U:%G:%a '$app')\" = appgen-inbox:appgen:440 ]"
 check "appgen --answers reads it" bash -c "$prefix/bin/appgen --answers '$app' | grep -q 'dj halv'"
 check "its session directory is gone" no_session_dirs
+check "the session logged its end: delivered, with the name" \
+  bash -c "tail -n +$((mark + 1)) '$syslog' | grep -q 'ended: delivered ($(basename "$app"),'"
+
+# The connection drops 0.1 s after the thank-you text shows, as a window
+# closed on the closing screen: the application arrives all the same.
+mark=$(log_mark)
+pane "$ssh_command"
+type_application "$t" "late leaver"
+sleep 0.1
+kill -HUP "$(ssh_pid)"
+for ((i = 0; i < 100; i++)); do [ "$(records)" -ge 2 ] && no_session_dirs && break; sleep 0.1; done
+close_pane
+check "a hang-up on the closing screen still delivers one file and one record" \
+  bash -c "[ \$(find '$inbox' -name '*-late_leaver.app' | wc -l) -eq 1 ] &&
+    [ \$(find '$inbox' -name '*-late_leaver.record' | wc -l) -eq 1 ] && [ $(records) -eq 2 ]"
+check "and logs it delivered" ended "$mark" delivered
+check "and leaves no session directory" no_session_dirs
+
+# Applicants cannot touch the inbox: not list, read, add or remove; nor run
+# the delivery step but as the session does, with checked input.
+check "apply cannot list, read, add to or remove from the inbox" \
+  bash -c "! as_apply ls '$inbox' 2>/dev/null && ! as_apply cat '$app' 2>/dev/null &&
+    ! as_apply touch '$inbox/planted.app' 2>/dev/null && ! as_apply rm -f '$app' 2>/dev/null &&
+    ! as_apply ln -s /etc/passwd '$inbox/planted.app' 2>/dev/null && [ -f '$app' ] && [ ! -e '$inbox/planted.app' ]"
+check "sudo lets apply run the delivery step alone, with no arguments" \
+  bash -c "! as_apply sudo -n -u appgen-inbox /bin/sh -c true 2>/dev/null &&
+    ! as_apply sudo -n -u appgen-inbox '$deliver' extra </dev/null 2>/dev/null &&
+    ! as_apply sudo -n -u root '$deliver' </dev/null 2>/dev/null"
+good='started: 2026-01-01T00:00:00Z\nfinished: 2026-01-01T00:01:00Z\nduration: 60\nclient: 192.0.2.1 5 192.0.2.2 22\nsource: 192.0.2.1\n'
+bad_client=${good/client: 192.0.2.1 5/client: 192.0.2.1\\033 5}
+while IFS='|' read -r what lines; do
+  check "the delivery step refuses $what" bash -c "! forged '$lines' && [ \$(records) -eq 2 ]"
+done <<EOF
+a term of two lines|${good}term: xterm\nclient: 203.0.113.66\n
+a client with a control byte|${bad_client}term: xterm\n
+a line it does not know|${good}term: xterm\nnote: hi\n
+a record with a value missing|started: 2026-01-01T00:00:00Z\n
+EOF
+check "the delivery step takes a whole application with a sound record" forged "${good}term: xterm\n"
+printf 'not an application\r\n' >"$scratch/local/not.app"
+check "and refuses a file that is not an application" \
+  bash -c "! { printf '${good}term: xterm\n\n'; cat '$scratch/local/not.app'; } |
+    as_apply setsid -w sudo -n -u appgen-inbox '$deliver' >/dev/null 2>&1 && [ \$(records) -eq 3 ]"
+find "$inbox" -name '2026010*' -delete
 
 # Refused, with nothing run: each would make Marker if it ran anything.
 marker=$scratch/ran
@@ -80,9 +173,11 @@ refused() { # DESCRIPTION COMMAND...: fails or prints the refusal, and runs noth
   local out
   out=$(timeout 20 "${@:2}" 2>&1 </dev/null) && ! grep -q "connect with ssh -t apply@test.invalid" <<<"$out" &&
     { echo "FAILED: $1 was not refused: $out"; failures=$((failures + 1)); return; }
-  check "$1 is refused and runs nothing" bash -c "[ ! -e '$marker' ] && [ \$(find '$inbox' -name '*.app' | wc -l) -eq 1 ]"
+  check "$1 is refused and runs nothing" bash -c "[ ! -e '$marker' ] && [ \$(find '$inbox' -name '*.app' | wc -l) -eq 2 ]"
 }
+mark=$(log_mark)
 refused "ssh -T" ssh "${ssh_options[@]}" -T apply@127.0.0.1
+check "and logs its end: refused" ended "$mark" refused
 refused "a command" ssh "${ssh_options[@]}" apply@127.0.0.1 "touch $marker"
 refused "a command with a terminal" ssh "${ssh_options[@]}" -tt apply@127.0.0.1 "touch $marker"
 refused "-R forwarding" ssh "${ssh_options[@]}" -N -o ExitOnForwardFailure=yes \
@@ -93,7 +188,8 @@ refused "scp" scp -F /dev/null -P "$port" -o BatchMode=yes -o StrictHostKeyCheck
   -o UserKnownHostsFile=/dev/null /etc/hostname "apply@127.0.0.1:$marker"
 refused "scp -O" scp -O -F /dev/null -P "$port" -o BatchMode=yes -o StrictHostKeyChecking=no \
   -o UserKnownHostsFile=/dev/null /etc/hostname "apply@127.0.0.1:$marker"
-check "scp left no file in the sessions' area" bash -c "[ -z \"\$(find '$sessions' -mindepth 1 ! -name '*.lock')\" ]"
+check "scp left no file in the sessions' area" \
+  bash -c "[ -z \"\$(find '$sessions' -mindepth 1 ! -name '*.lock' ! -name '*.source')\" ]"
 
 # -L and -D: the tunnel opens on this side; a connection through it must not
 # reach sshd (whose banner would come back).
@@ -109,15 +205,60 @@ socks=$(printf '\\x05\\x01\\x00\\x05\\x01\\x00\\x01\\x7f\\x00\\x00\\x01\\x%02x\\
 check "-D forwarding is refused" no_banner "$(through $((port + 3)) "$socks")"
 kill $tunnel 2>/dev/null || true
 
-# The client's LD_PRELOAD never reaches a process: the session runs clean.
-pane "ssh ${ssh_options[*]} -t -o SetEnv=LD_PRELOAD=/tmp/appgen-test-preload.so apply@127.0.0.1"
+# The client's values: a TERM with a second line is dropped whole (logged
+# escaped, on one line), so appgen says it has no terminal type; LD_PRELOAD
+# never reaches a process; an LC_ALL of two lines is dropped, a plain LANG
+# kept.
+client_script() { # NAME ENVIRONMENT SSH-OPTIONS: a client in a script of its own
+  printf '#!/usr/bin/env bash\nexport %s\nexec ssh %s %s -t apply@127.0.0.1\n' "$2" "${ssh_options[*]}" "$3" \
+    >"$scratch/$1"
+  chmod +x "$scratch/$1"
+}
+client_script forged-term "TERM=\$'xterm\\nclient: 203.0.113.66\\n\\e]2;owned\\a'" ""
+mark=$(log_mark)
+pane "$scratch/forged-term"
+check "a TERM of two lines is dropped whole" wait_for "$t" "TERM is not set" 30
+check "the log has it escaped, on one line" \
+  bash -c "tail -n +$((mark + 1)) '$syslog' | grep -qF 'TERM xterm\\nclient: 203.0.113.66\\n\\033]2;owned\\a refused' &&
+    ! tail -n +$((mark + 1)) '$syslog' | grep -q '^client: ' && ! grep -q \$'\\e' '$syslog'"
+check "and the session logs its end: unfinished" ended "$mark" unfinished
+close_pane
+client_script forged-locale "LC_ALL=\$'C.UTF-8\\nX=1' LANG=C.UTF-8" \
+  "-o SendEnv=LC_ALL -o SendEnv=LANG -o SetEnv=LD_PRELOAD=/tmp/appgen-test-preload.so"
+mark=$(log_mark)
+pane "$scratch/forged-locale"
 wait_for "$t" "apply as musician" 90
+check "an LC_ALL of two lines is dropped whole; a plain LANG is kept" \
+  bash -c "! appgen_env | grep -q '^LC_ALL=' && ! appgen_env | grep -qx 'X=1' && appgen_env | grep -qx 'LANG=C.UTF-8'"
 tmux -S "$t" send-keys C-c
-sleep 2
-check "-o SetEnv=LD_PRELOAD is refused and runs nothing" bash -c "[ ! -e '$marker' ] && [ \$(find '$inbox' -name '*.app' | wc -l) -eq 1 ]"
+check "Ctrl-C ends the session, logged unfinished" ended "$mark" unfinished
+close_pane
+check "-o SetEnv=LD_PRELOAD is refused and runs nothing" \
+  bash -c "[ ! -e '$marker' ] && [ \$(find '$inbox' -name '*.app' | wc -l) -eq 2 ]"
 check "Ctrl-C leaves no session directory" no_session_dirs
 
+# One source holds two places here: a third session from it is turned away
+# while they last; a session ended by a signal logs it.
+mark=$(log_mark)
+pane "$ssh_command"
+first=$t
+wait_for "$t" "apply as musician" 90
+pane "$ssh_command"
+second=$t
+wait_for "$t" "apply as musician" 90
+pane "$ssh_command"
+check "a third session from the same source is turned away" wait_for "$t" "your address has 2 sessions open already" 30
+check "and logs its end: limit" ended "$mark" limit
+close_pane
+mark=$(log_mark)
+# The newest session's process group, as a shutdown ends it.
+kill -TERM -- "-$(pgrep -n -u apply -x appgen-session)"
+check "a session ended by SIGTERM logs it: signal" ended "$mark" signal
+close_pane "$first"
+close_pane "$second"
+
 # A client killed mid-essay.
+mark=$(log_mark)
 pane "$ssh_command"
 wait_for "$t" "apply as musician" 90
 tmux -S "$t" send-keys Enter
@@ -132,27 +273,95 @@ tmux -S "$t" send-keys Enter
 wait_for "$t" "Press F10 to save"
 tmux -S "$t" send-keys -l "half an essay"
 sleep 1
-kill -KILL "$(pgrep -P "$(tmux -S "$t" display -p '#{pane_pid}')" -x ssh)"
+kill -KILL "$(ssh_pid)"
 for ((i = 0; i < 100; i++)); do no_session_dirs && break; sleep 0.2; done
-check "a client killed mid-essay leaves nothing" bash -c "[ \$(find '$inbox' -name '*.app' | wc -l) -eq 1 ]"
+close_pane
+check "a client killed mid-essay leaves nothing" bash -c "[ \$(find '$inbox' -name '*.app' | wc -l) -eq 2 ]"
 check "and no session directory" no_session_dirs
+check "and logs its end: hang-up" ended "$mark" hang-up
 
 # An idle session ends by itself (the limit is 4 s here; the intro that the
 # menu waits for counts as idle).
-sed -i 's/^idle_seconds=.*/idle_seconds=4/' /etc/appgen/host.conf
+set_conf idle_seconds 4
+mark=$(log_mark)
 pane "$ssh_command"
 check "an idle session ends, saying why" wait_for "$t" "appgen: no key for 4 seconds" 30
-sleep 1
-check "and leaves nothing" bash -c "[ \$(find '$inbox' -name '*.app' | wc -l) -eq 1 ]"
+check "and logs its end: limit" ended "$mark" limit
+close_pane
+check "and leaves nothing" bash -c "[ \$(find '$inbox' -name '*.app' | wc -l) -eq 2 ]"
 check "and no session directory" no_session_dirs
+set_conf idle_seconds 900
 
-# Off again: the drop-in and the user go, the inbox stays.
+# Two applications came from 127.0.0.1: with two an hour, the next session
+# is turned away before its form.
+set_conf deliveries_per_hour 2
+mark=$(log_mark)
+pane "$ssh_command"
+check "a source over its hourly deliveries is turned away, politely" \
+  wait_for "$t" "Sorry, 2 applications came from your address in the last hour" 30
+check "and logs its end: limit" ended "$mark" limit
+close_pane
+set_conf deliveries_per_hour 10
+
+# Only sshd lets apply in: the password stays locked, su refuses it, and
+# the session program refuses to run under anything but sshd.
+check "apply's password is locked" bash -c "[ \"\$(getent shadow apply | cut -d: -f2)\" = '!' ]"
+check "su apply is refused to a local user, with an empty password" \
+  bash -c "! printf '\\n' | setsid runuser -u nobody -- su apply -c true >/dev/null 2>&1"
+check "the session program refuses a parent that is not sshd" \
+  bash -c "script -qec \"setpriv --reuid apply --regid apply --clear-groups env SSH_CONNECTION='198.51.100.7 1 2 3' \
+    $session\" /dev/null | grep -q 'serves ssh apply@test.invalid sessions only' && no_session_dirs"
+
+# enable checks every option, in decimal, before it changes anything.
+saved=$scratch/host.conf.saved
+cp "$conf" "$saved"
+unchanged() { cmp -s "$conf" "$saved" && [ -z "$(find /etc -name '*.new' 2>/dev/null)" ]; }
+while IFS='|' read -r what args expect; do
+  cp "$saved" "$conf"
+  # shellcheck disable=SC2086
+  if [ "$expect" = refused ]; then
+    check "enable refuses $what and changes nothing" \
+      bash -c "! '$prefix/sbin/appgen-host' enable --sessions 5 --address test.invalid $args >/dev/null 2>&1"
+    check "  (the host as it was after: $what)" unchanged
+  else
+    "$prefix/sbin/appgen-host" enable --sessions 5 --address test.invalid $args >/dev/null 2>&1 || true
+    check "enable reads $what in decimal" grep -qx "$expect" "$conf"
+    check "  (no .new file left: $what)" bash -c "[ -z \"\$(find /etc -name '*.new')\" ]"
+  fi
+done <<'EOF'
+--idle-minutes 0010|--idle-minutes 0010|idle_seconds=600
+--idle-minutes 0009|--idle-minutes 0009|idle_seconds=540
+--sessions-per-source 0099|--sessions-per-source 0099|sessions_per_source=99
+a number out of range after a good one|--idle-minutes 10 --deliveries-per-hour 0|refused
+a number that is no number|--sessions-per-source 3x|refused
+a last option without its value|--idle-minutes 10 --sessions-per-source|refused
+EOF
+cp "$saved" "$conf"
+check "enable refuses an address of two lines and changes nothing" \
+  bash -c "! '$prefix/sbin/appgen-host' enable --address \"\$(printf 'a\\nb')\" >/dev/null 2>&1"
+check "  (the host as it was after the address)" unchanged
+
+# A session at its menu when the service is turned off logs why it ended.
+mark=$(log_mark)
+pane "$ssh_command"
+wait_for "$t" "apply as musician" 90
 "$prefix/sbin/appgen-host" disable >/dev/null
-check "disable removes the user and the drop-in, keeps the inbox" \
-  bash -c "! getent passwd apply && [ ! -e /etc/ssh/sshd_config.d/appgen.conf ] && [ -f '$app' ]"
+check "a session ended by disable logs it: disable" ended "$mark" disable
+close_pane
+check "disable removes the users, the drop-in and the sudo rule, keeps the inbox" \
+  bash -c "! getent passwd apply && ! getent passwd appgen-inbox && [ ! -e /etc/ssh/sshd_config.d/appgen.conf ] &&
+    [ ! -e /etc/sudoers.d/appgen ] && [ -f '$app' ]"
+check "disable gives sshd's PAM stack back byte for byte" \
+  bash -c "[ \"\$(sha256sum </etc/pam.d/sshd)\" = '$pam_before' ]"
+
+wait "$no_session" || true
+check "sshd closed a connection without a session within 45 s (took $(cat "$scratch/no-session.seconds") s)" \
+  bash -c "[ \$(cat '$scratch/no-session.seconds') -le 45 ]"
 
 if [ $failures -ne 0 ]; then
   echo "sshd's log:"
   tail -n 30 "$scratch/sshd.log"
+  echo "the sessions' log:"
+  grep appgen-session "$syslog" | tail -n 30
   exit 1
 fi

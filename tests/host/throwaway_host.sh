@@ -9,7 +9,9 @@
 #                              installs BUILD's files, runs appgen-host enable
 #                              (--sessions SESSIONS and the Options) and
 #                              starts sshd on a free port; sets scratch,
-#                              prefix, port, inbox, sessions, ssh_options
+#                              prefix, port, inbox, sessions, ssh_options,
+#                              and syslog, the file that the namespace's
+#                              /dev/log writes to
 #   sshd_on_free_port DIR      the installed sshd on a free local port; sets
 #                              port, sshd_pid
 #   host_app_count             the applications in the inbox
@@ -41,7 +43,9 @@ host_stop() {
   done
   [ -n "${sshd_pid:-}" ] && kill "$sshd_pid" 2>/dev/null
   wait "$sshd_pid" 2>/dev/null
-  rm -rf "$scratch"
+  [ -n "${syslog_pid:-}" ] && kill "$syslog_pid" 2>/dev/null
+  # Within this file system only: nothing mounted under it is followed.
+  rm -rf --one-file-system "$scratch"
   true
 }
 
@@ -53,10 +57,19 @@ host_start() {
   trap 'exit 143' TERM
   trap 'exit 130' INT
   trap 'exit 129' HUP
-  for d in etc usr var run; do
+  for d in etc usr var run dev; do
     mkdir -p "$scratch/upper/$d" "$scratch/work/$d"
+    [ $d != dev ] || real_dev=$(mktemp -d /tmp/appgen-real-dev.XXXXXX)
+    [ $d != dev ] || mount --rbind /dev "$real_dev"
     mount -t overlay overlay -o "lowerdir=/$d,upperdir=$scratch/upper/$d,workdir=$scratch/work/$d" "/$d"
   done
+  # /dev's own mounts (the terminals, shared memory) are seen again through
+  # its overlay. The real /dev is reachable from elsewhere only for this
+  # moment, and never from the scratch directory that is removed at the end.
+  mount --rbind "$real_dev/pts" /dev/pts
+  [ ! -d "$real_dev/shm" ] || mount --rbind "$real_dev/shm" /dev/shm
+  umount --recursive --lazy "$real_dev" && rmdir "$real_dev"
+  syslog_catcher
   # Installed where the build installs it (its prefix, under /usr), and enabled.
   prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
   case $prefix in /usr | /usr/*) ;; *) skip "the build installs under $prefix, outside the throwaway /usr" ;; esac
@@ -69,6 +82,43 @@ host_start() {
   sshd_on_free_port "$scratch"
   ssh_options=(-F /dev/null -p "$port" -o BatchMode=yes -o StrictHostKeyChecking=no
     -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR)
+}
+
+# The namespace's syslog: each message sent to /dev/log becomes a line of
+# $scratch/syslog.
+syslog_catcher() {
+  local i
+  syslog=$scratch/syslog
+  : >"$syslog"
+  cc -o "$scratch/syslog-catcher" -x c - <<'EOF'
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+int main(int argc, char **argv) {
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  struct sockaddr_un address = {.sun_family = AF_UNIX};
+  if (argc != 3 || strlen(argv[1]) >= sizeof address.sun_path) return 2;
+  strcpy(address.sun_path, argv[1]);
+  unlink(argv[1]);
+  if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0) return 1;
+  FILE *out = fopen(argv[2], "a");
+  if (!out) return 1;
+  char message[8192];
+  for (;;) {
+    ssize_t n = recv(fd, message, sizeof message, 0);
+    if (n <= 0) continue;
+    fwrite(message, 1, (size_t)n, out);
+    fputc('\n', out);
+    fflush(out);
+  }
+}
+EOF
+  "$scratch/syslog-catcher" /dev/log "$syslog" &
+  syslog_pid=$!
+  for ((i = 0; i < 50; i++)); do [ -S /dev/log ] && break; sleep 0.1; done
+  chmod 0666 /dev/log
 }
 
 # The installed sshd, listening on a free port of 127.0.0.1, its pid file and
