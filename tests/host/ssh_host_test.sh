@@ -351,6 +351,8 @@ close_pane
 check "disable removes the users, the drop-in and the sudo rule, keeps the inbox" \
   bash -c "! getent passwd apply && ! getent passwd appgen-inbox && [ ! -e /etc/ssh/sshd_config.d/appgen.conf ] &&
     [ ! -e /etc/sudoers.d/appgen ] && [ -f '$app' ]"
+check "disable gives sshd's settings back as they were (sshd -T)" \
+  bash -c "/usr/sbin/sshd -T -C user=root,host=h,addr=127.0.0.1 2>&1 | cmp -s - '$scratch/sshd-settings.before'"
 check "disable gives sshd's PAM stack back byte for byte" \
   bash -c "[ \"\$(sha256sum </etc/pam.d/sshd)\" = '$pam_before' ]"
 

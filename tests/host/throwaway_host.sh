@@ -11,7 +11,8 @@
 #                              starts sshd on a free port; sets scratch,
 #                              prefix, port, inbox, sessions, ssh_options,
 #                              and syslog, the file that the namespace's
-#                              /dev/log writes to
+#                              /dev/log writes to; sshd's settings before
+#                              enable are in $scratch/sshd-settings.before
 #   sshd_on_free_port DIR      the installed sshd on a free local port; sets
 #                              port, sshd_pid
 #   host_app_count             the applications in the inbox
@@ -75,6 +76,9 @@ host_start() {
   case $prefix in /usr | /usr/*) ;; *) skip "the build installs under $prefix, outside the throwaway /usr" ;; esac
   cmake --install "$build" >/dev/null
   rm -f /etc/appgen/host.conf
+  # sshd's settings before enable, which disable must give back.
+  mkdir -p /run/sshd
+  /usr/sbin/sshd -T -C user=root,host=h,addr=127.0.0.1 >"$scratch/sshd-settings.before" 2>&1 || true
   "$prefix/sbin/appgen-host" enable --sessions "$cap" --address test.invalid "$@" >"$scratch/enable.log"
   inbox=/var/lib/appgen/inbox
   sessions=/var/lib/appgen/sessions
