@@ -60,8 +60,8 @@ host_start() {
   trap 'exit 129' HUP
   for d in etc usr var run dev; do
     mkdir -p "$scratch/upper/$d" "$scratch/work/$d"
-    [ $d != dev ] || real_dev=$(mktemp -d /tmp/appgen-real-dev.XXXXXX)
-    [ $d != dev ] || mount --rbind /dev "$real_dev"
+    [ "$d" != dev ] || real_dev=$(mktemp -d /tmp/appgen-real-dev.XXXXXX)
+    [ "$d" != dev ] || mount --rbind /dev "$real_dev"
     mount -t overlay overlay -o "lowerdir=/$d,upperdir=$scratch/upper/$d,workdir=$scratch/work/$d" "/$d"
   done
   # /dev's own mounts (the terminals, shared memory) are seen again through
