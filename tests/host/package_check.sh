@@ -12,8 +12,9 @@ cd "$(dirname "$0")/../.."
 . tests/host/throwaway_host.sh
 
 make package
-# openssh-server comes with make test, its service kept from starting.
-apt-get install -y -qq ./appgen_*.deb </dev/null
+# openssh-server comes with make test, its service kept from starting; sudo,
+# which the package suggests for appgen-host's deliveries, as an admin adds it.
+apt-get install -y -qq ./appgen_*.deb sudo </dev/null
 appgen-host status | grep -q off || { echo "the package turned the service on"; exit 1; }
 appgen-host enable --address localhost
 appgen-host status
@@ -34,6 +35,8 @@ ls -l "$inbox"
 apps=("$inbox"/*-fresh_host.app)
 [ ${#apps[@]} -eq 1 ] && [ -f "${apps[0]}" ] && [ -f "${apps[0]%.app}.record" ] ||
   { echo "no application with its record in the inbox"; exit 1; }
+[ "$(stat -c %U:%G "${apps[0]}")" = appgen-inbox:appgen ] ||
+  { echo "the application is not the inbox's own user's"; exit 1; }
 appgen --answers --json "${apps[0]}"
 cat "${apps[0]%.app}.record"
 echo "an application arrived over ssh"
