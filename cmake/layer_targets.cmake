@@ -16,15 +16,32 @@ function(appgen_layer name)
   set(APPGEN_LAYER_RULES "${APPGEN_LAYER_RULES}" PARENT_SCOPE)
 endfunction()
 
-# Makes Target take the libraries of the layers that layer Name uses (those
-# this build makes), and wait for the check.
+# Makes Target take the libraries of the layers that layer Name uses, and wait
+# for the check. A used layer this build leaves out (png without libpng) is
+# stood in for by the layers it uses in turn, so Target still links every
+# layer whose headers it may include, whichever optional layers are made.
 function(appgen_layer_links name target)
+  appgen_layer_used_libraries(${name} libraries)
+  if(libraries)
+    target_link_libraries(${target} PUBLIC ${libraries})
+  endif()
+  add_dependencies(${target} appgen_layer_check)
+endfunction()
+
+# Into Out: the libraries of the layers that layer Name uses, each left-out
+# layer replaced by the libraries of those it uses.
+function(appgen_layer_used_libraries name out)
+  set(libraries)
   foreach(used ${APPGEN_LAYER_${name}_USES})
     if(TARGET appgen_${used})
-      target_link_libraries(${target} PUBLIC appgen_${used})
+      list(APPEND libraries appgen_${used})
+    else()
+      appgen_layer_used_libraries(${used} below)
+      list(APPEND libraries ${below})
     endif()
   endforeach()
-  add_dependencies(${target} appgen_layer_check)
+  list(REMOVE_DUPLICATES libraries)
+  set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
 
 # The library appgen_NAME of layer Name, from Sources.
