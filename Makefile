@@ -22,7 +22,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 endif
 
-.PHONY: all configure build program run test check bench bench-host sanitize sanitize-build fuzz fuzz-tools web web-bench install package clean
+.PHONY: all configure build program program-bare run test check bench bench-host sanitize sanitize-build fuzz fuzz-tools web web-bench install package clean
 
 all: build
 
@@ -54,6 +54,14 @@ program:
 	@$(TOOLS) run
 	$(call configure,$(RUN_BUILD),-DAPPGEN_TESTS=OFF)
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen
+
+# The program as a machine without the optional libraries builds it: libpng
+# hidden from the build, so --png is left out (CI's check that every layer
+# links what it uses whichever optional layers are made).
+program-bare:
+	@$(TOOLS) run
+	$(call configure,$(BUILD)-bare,-DAPPGEN_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
+	cmake --build $(BUILD)-bare -j $(JOBS) --target appgen
 
 # Ctrl-C (status 130) is an ordinary way to quit: no make error for it.
 run: program
@@ -147,13 +155,14 @@ install: program
 	cmake --install $(RUN_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
-# build flags (hardening) and checked with lintian when it is installed.
+# build flags (hardening), always with --png (libpng is installed where
+# missing), and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
 	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)
@@ -163,4 +172,4 @@ package:
 	@if command -v lintian >/dev/null; then lintian --fail-on error appgen_*.deb; fi
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-package $(WEB_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-bare $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-package $(WEB_BUILD)

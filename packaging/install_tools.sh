@@ -7,7 +7,8 @@
 #   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package host
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
-#                                       package: what CPack's .deb needs besides run's;
+#                                       package: what the .deb needs besides run's:
+#                                       CPack's tools, and libpng for --png;
 #                                       host: make bench-host's ssh, sshd, sudo, tmux, bc)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
@@ -117,10 +118,11 @@ for set in "$@"; do
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
     # CPack's Debian generator reads the binaries' types with file(1); the
-    # build flags come from dpkg-buildflags.
+    # build flags come from dpkg-buildflags; the package always has --png.
     package)
       want file has file
       want dpkg-dev has dpkg-buildflags
+      want libpng-dev test -f /usr/include/png.h
       ;;
     run | test | web | fuzz | bench | browser | host) ;;
     *)
