@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# A newcomer's first run, repeated in a fresh Debian 12 root: debootstrap
-# makes the root with only what a new developer machine of this project's kind
-# has (g++ 12, clang 14, cmake, ninja, make, git, tmux, groff-base, locales,
-# the GoogleTest sources of Debian's googletest package, and this machine's
-# Node.js 20 with npm), with this machine's apt sources and CA certificates.
-# Then, in a clean clone of BRANCH: `make test` with no other command, the
-# menu of `make run` in tmux, `ctest -N` listing the browser tests,
-# `bash .ci/run` as CI runs it, and last the .deb taking an application over
-# ssh (tests/host/package_check.sh). Logs go to ROOT/../fresh-logs/.
+# A newcomer's first commands, each on a fresh Debian 12 machine: debootstrap
+# makes ROOT once with only what a new developer machine of this project's
+# kind has (g++ 12, clang 14, cmake, ninja, make, git, tmux, groff-base,
+# locales, the GoogleTest sources of Debian's googletest package, and this
+# machine's Node.js 20 with npm), with this machine's apt sources and CA
+# certificates. ROOT itself stays as made: each check runs in a copy of it,
+# so what one command installs never hides what another forgets.
+#
+#   ROOT-run:      in a clean clone of BRANCH, `make run` with no other
+#                  command before it, its menu in tmux; `make install`; then
+#                  `make test`, `ctest -N` listing the browser tests and
+#                  `bash .ci/run` as CI runs it.
+#   ROOT-package:  `make package` with no other command before it, then the
+#                  .deb taking an application over ssh and drawing it with
+#                  --png (tests/host/package_check.sh).
+#
+# Logs go to ROOT/../fresh-logs/; the copies stay until the next check.
 #
 #   tests/fresh_machine.sh ROOT [BRANCH]    (as root; ROOT outside any git tree;
-#                                           APPGEN_FRESH_CI=no leaves out .ci/run)
-#   tests/fresh_machine.sh ROOT --shell     a shell in the root, mounts set up
+#                                           APPGEN_FRESH_TEST=no stops ROOT-run
+#                                           after make install, APPGEN_FRESH_CI=no
+#                                           leaves out .ci/run)
+#   tests/fresh_machine.sh ROOT --shell run|package
+#                                           a shell in that copy, mounts set up
 set -euo pipefail
 
-root=${1:?usage: fresh_machine.sh ROOT [BRANCH|--shell]}
+root=${1:?usage: fresh_machine.sh ROOT [BRANCH|--shell run|package]}
+root=$(realpath -m "$root")
 branch=${2:-main}
 repo=$(git -C "$(dirname "$0")" rev-parse --path-format=absolute --git-common-dir)
 logs=$(dirname "$root")/fresh-logs
@@ -49,65 +61,109 @@ if [ ! -f "$root/etc/appgen-fresh-machine" ]; then
   date -u > "$root/etc/appgen-fresh-machine"
 fi
 
-mounted=()
+# Each check's machine: a copy of ROOT as it was made, the kernel's file
+# systems mounted in it, and this machine's resolver.
+machine='' mounted=()
 unmount() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
+  mounted=()
 }
 trap unmount EXIT
-for m in proc sys dev dev/pts; do
-  if ! mountpoint -q "$root/$m"; then
-    case $m in
-      proc) mount -t proc proc "$root/proc" ;;
-      sys) mount -t sysfs sys "$root/sys" ;;
-      *) mount --bind "/$m" "$root/$m" ;;
-    esac
-    mounted+=("$root/$m")
+enter() { # NAME [keep]: machine=ROOT-NAME, made afresh unless keep
+  machine=$root-$1
+  unmount
+  if [ "${2:-}" != keep ]; then
+    # Mounts an interrupted check left go first: rm must not reach /dev.
+    for m in dev/pts dev sys proc; do
+      ! mountpoint -q "$machine/$m" || umount -l "$machine/$m"
+    done
+    rm -rf --one-file-system "$machine"
+    cp -a "$root" "$machine"
   fi
-done
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  [ -d "$machine" ] || { echo "no $machine: run a check first"; exit 1; }
+  for m in proc sys dev dev/pts; do
+    case $m in
+      proc) mount -t proc proc "$machine/proc" ;;
+      sys) mount -t sysfs sys "$machine/sys" ;;
+      *) mount --bind "/$m" "$machine/$m" ;;
+    esac
+    mounted+=("$machine/$m")
+  done
+  cp -L /etc/resolv.conf "$machine/etc/resolv.conf"
+}
 
 # The machine's environment, less this session's own.
 inside() {
-  chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  chroot "$machine" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=xterm-256color LANG=C.UTF-8 NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"
 }
 if [ "$branch" = --shell ]; then
+  case ${3:-} in
+    run | package) enter "$3" keep ;;
+    *) echo "usage: fresh_machine.sh ROOT --shell run|package" >&2; exit 2 ;;
+  esac
   inside bash -l
   exit
 fi
 
-rm -rf "$root/root/appgen"
-git clone -q --branch "$branch" "$repo" "$root/root/appgen"
+clone() {
+  git clone -q --branch "$branch" "$repo" "$machine/root/appgen"
+}
 cd "$logs"
 step() {
-  local name=$1
+  local name=$1 started=$SECONDS
   shift
   echo "== $name ($(date -u +%T))"
   if "$@" >"$logs/$name.log" 2>&1; then
     tail -n 3 "$logs/$name.log"
+    echo "== $name took $((SECONDS - started)) s"
   else
     tail -n 30 "$logs/$name.log"
-    echo "== $name FAILED, log: $logs/$name.log"
+    echo "== $name FAILED after $((SECONDS - started)) s, log: $logs/$name.log"
     exit 1
   fi
 }
-step make-test inside bash -c 'cd /root/appgen && time make test'
-step ctest-N inside sh -c 'cd /root/appgen && ctest --test-dir build -N -L web && ctest --test-dir build -N -L web | grep -q "Total Tests: [1-9]"'
+
+# make run first: it installs what the program needs (libpng is not among
+# it), builds it and shows the menu.
+enter run
+clone
 step make-run inside sh -c '
   cd /root/appgen
-  tmux -f /dev/null new-session -d -s run -x 80 -y 25 "make run; sleep 600"
-  for i in $(seq 300); do
+  tmux -f /dev/null new-session -d -s run -x 80 -y 25 "make run 2>&1 | tee /tmp/make-run.log; sleep 600"
+  for i in $(seq 600); do
     tmux capture-pane -p -t run | grep -q "apply as musician" && break
     sleep 1
   done
   echo "the menu after about $i s"
   tmux capture-pane -p -t run
   tmux send-keys -t run C-c
-  tmux kill-server'
+  tmux kill-server
+  echo "== what make run said"
+  cat /tmp/make-run.log'
 grep -q "apply as musician" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
-if [ "${APPGEN_FRESH_CI:-yes}" != no ]; then
-  step ci-run inside sh -c 'cd /root/appgen && CI=true bash .ci/run </dev/null'
+if [ -e "$machine/usr/include/png.h" ]; then
+  echo "== make-run: libpng was there, so the build without it went untried"
+  exit 1
 fi
-# Last, as it turns the root into a host: the package, appgen-host and sshd.
+grep -q "leaves out --show --png" "$logs/make-run.log" ||
+  { echo "== make-run: no word that --png is left out"; exit 1; }
+step make-install inside sh -c 'cd /root/appgen && make install PREFIX=/opt/appgen &&
+  /opt/appgen/bin/appgen --version && test -f /opt/appgen/share/man/man1/appgen.1.gz'
+if [ "${APPGEN_FRESH_TEST:-yes}" != no ]; then
+  step make-test inside bash -c 'cd /root/appgen && time make test'
+  step ctest-N inside sh -c 'cd /root/appgen && ctest --test-dir build -N -L web &&
+    ctest --test-dir build -N -L web | grep -q "Total Tests: [1-9]"'
+  if [ "${APPGEN_FRESH_CI:-yes}" != no ]; then
+    step ci-run inside sh -c 'cd /root/appgen && CI=true bash .ci/run </dev/null'
+  fi
+fi
+
+# make package first, on another fresh machine: the .deb, with --png, then
+# installed and serving an application over ssh.
+enter package
+clone
+step make-package inside bash -c 'cd /root/appgen && time make package'
 step package-host inside sh -c 'cd /root/appgen && tests/host/package_check.sh'
+unmount
 echo "== all passed"

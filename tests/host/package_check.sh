@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The package as a host takes it: `make package`, the .deb installed with
 # apt, `appgen-host enable`, and an sshd on a free local port that takes one
-# application typed over `ssh -t apply@127.0.0.1` into the inbox. It changes
-# the machine it runs on (a user, the sshd drop-in, the package), so it is
-# for a throwaway root: the last step of tests/fresh_machine.sh.
+# application typed over `ssh -t apply@127.0.0.1` into the inbox, which the
+# installed appgen then draws with --png. It changes the machine it runs on
+# (a user, the sshd drop-in, the package, Debian's ssh packages), so it is
+# for a throwaway root: tests/fresh_machine.sh runs it after `make package`.
 #
 #   tests/host/package_check.sh     (as root, in the repository)
 set -euo pipefail
@@ -12,9 +13,10 @@ cd "$(dirname "$0")/../.."
 . tests/host/throwaway_host.sh
 
 make package
-# openssh-server comes with make test, its service kept from starting; sudo,
-# which the package suggests for appgen-host's deliveries, as an admin adds it.
-apt-get install -y -qq ./appgen_*.deb sudo </dev/null
+# sshd, ssh, tmux and sudo (which the package suggests for appgen-host's
+# deliveries), the ssh service kept from starting while it is installed.
+packaging/install_tools.sh host
+apt-get install -y -qq ./appgen_*.deb </dev/null
 appgen-host status | grep -q off || { echo "the package turned the service on"; exit 1; }
 appgen-host enable --address localhost
 appgen-host status
@@ -40,3 +42,10 @@ apps=("$inbox"/*-fresh_host.app)
 appgen --answers --json "${apps[0]}"
 cat "${apps[0]%.app}.record"
 echo "an application arrived over ssh"
+
+# The package's appgen has --png: the application as a VGA shows it.
+appgen --show "${apps[0]}" --png "$work/application.png"
+case $(head -c 8 "$work/application.png" | od -An -tx1 | tr -d ' \n') in
+  89504e470d0a1a0a) echo "the installed appgen drew it with --png" ;;
+  *) echo "appgen --png wrote no PNG picture"; exit 1 ;;
+esac
