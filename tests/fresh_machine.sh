@@ -130,7 +130,10 @@ enter run
 clone
 step make-run inside sh -c '
   cd /root/appgen
-  tmux -f /dev/null new-session -d -s run -x 80 -y 25 "make run 2>&1 | tee /tmp/make-run.log; sleep 600"
+  # The pane is the terminal of make run; what it writes there is kept too.
+  tmux -f /dev/null new-session -d -s run -x 80 -y 25 sh
+  tmux pipe-pane -t run "cat > /tmp/make-run.log"
+  tmux send-keys -t run "make run; sleep 600" Enter
   for i in $(seq 600); do
     tmux capture-pane -p -t run | grep -q "apply as musician" && break
     sleep 1
@@ -139,8 +142,8 @@ step make-run inside sh -c '
   tmux capture-pane -p -t run
   tmux send-keys -t run C-c
   tmux kill-server
-  echo "== what make run said"
-  cat /tmp/make-run.log'
+  echo "== what make run said before the program"
+  tr -d "\r" < /tmp/make-run.log | grep -av "$(printf "\033")"'
 grep -q "apply as musician" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
 if [ -e "$machine/usr/include/png.h" ]; then
   echo "== make-run: libpng was there, so the build without it went untried"
