@@ -143,7 +143,8 @@ step make-run inside sh -c '
   tmux send-keys -t run C-c
   tmux kill-server
   echo "== what make run said before the program"
-  tr -d "\r" < /tmp/make-run.log | grep -av "$(printf "\033")"'
+  tr -d "\r" < /tmp/make-run.log | sed -e "s/$(printf "\033")\[[0-9;?]*[A-Za-z]//g" |
+    sed -n "1,/^cmake --build/p"'
 grep -q "apply as musician" "$logs/make-run.log" || { echo "== make-run: no menu"; exit 1; }
 if [ -e "$machine/usr/include/png.h" ]; then
   echo "== make-run: libpng was there, so the build without it went untried"
