@@ -26,6 +26,11 @@
 set -euo pipefail
 
 root=${1:?usage: fresh_machine.sh ROOT [BRANCH|--shell run|package]}
+# All of it in a mount namespace of its own: the machines' mounts never reach
+# this machine's, and they go with the namespace however the check ends.
+if [ "${APPGEN_FRESH_NAMESPACE:-}" != yes ]; then
+  APPGEN_FRESH_NAMESPACE=yes exec unshare --mount --propagation private -- bash "$0" "$@"
+fi
 root=$(realpath -m "$root")
 branch=${2:-main}
 repo=$(git -C "$(dirname "$0")" rev-parse --path-format=absolute --git-common-dir)
@@ -61,34 +66,37 @@ if [ ! -f "$root/etc/appgen-fresh-machine" ]; then
   date -u > "$root/etc/appgen-fresh-machine"
 fi
 
-# Each check's machine: a copy of ROOT as it was made, the kernel's file
-# systems mounted in it, and this machine's resolver.
+# Each check's machine: a copy of ROOT as it was made, with /proc, a
+# read-only /sys, and a /dev of its own: the nodes debootstrap made, a pty
+# instance and a /dev/shm of its own (this machine's /dev is never within
+# reach of what the check installs and runs), and this machine's resolver.
 machine='' mounted=()
 unmount() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
   mounted=()
 }
 trap unmount EXIT
+mount_in() { # TARGET MOUNT-ARGUMENTS...
+  mount "${@:2}" "$machine/$1"
+  mounted+=("$machine/$1")
+}
 enter() { # NAME [keep]: machine=ROOT-NAME, made afresh unless keep
   machine=$root-$1
   unmount
   if [ "${2:-}" != keep ]; then
-    # Mounts an interrupted check left go first: rm must not reach /dev.
-    for m in dev/pts dev sys proc; do
+    # Mounts an interrupted check left go first: rm must not reach them.
+    for m in dev/shm dev/ptmx dev/pts dev sys proc; do
       ! mountpoint -q "$machine/$m" || umount -l "$machine/$m"
     done
     rm -rf --one-file-system "$machine"
     cp -a "$root" "$machine"
   fi
   [ -d "$machine" ] || { echo "no $machine: run a check first"; exit 1; }
-  for m in proc sys dev dev/pts; do
-    case $m in
-      proc) mount -t proc proc "$machine/proc" ;;
-      sys) mount -t sysfs sys "$machine/sys" ;;
-      *) mount --bind "/$m" "$machine/$m" ;;
-    esac
-    mounted+=("$machine/$m")
-  done
+  mount_in proc -t proc proc
+  mount_in sys -t sysfs -o ro sysfs
+  mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts
+  mount_in dev/ptmx --bind "$machine/dev/pts/ptmx"
+  mount_in dev/shm -t tmpfs -o mode=1777,size=1g tmpfs
   cp -L /etc/resolv.conf "$machine/etc/resolv.conf"
 }
 
