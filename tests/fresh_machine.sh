@@ -66,8 +66,8 @@ if [ ! -f "$root/etc/appgen-fresh-machine" ]; then
   date -u > "$root/etc/appgen-fresh-machine"
 fi
 
-# Each check's machine: a copy of ROOT as it was made, with /proc, a
-# read-only /sys, and a /dev of its own: the nodes debootstrap made, a pty
+# Each check's machine: a copy of ROOT as it was made, with /proc, /sys,
+# and a /dev of its own: the nodes debootstrap made, a pty
 # instance and a /dev/shm of its own (this machine's /dev is never within
 # reach of what the check installs and runs), and this machine's resolver.
 machine='' mounted=()
@@ -92,8 +92,11 @@ enter() { # NAME [keep]: machine=ROOT-NAME, made afresh unless keep
     cp -a "$root" "$machine"
   fi
   [ -d "$machine" ] || { echo "no $machine: run a check first"; exit 1; }
+  # The machine's / a mount of its own, as a machine's is: the tests that
+  # make a mount namespace of their own inside it need one.
+  mount_in "" --bind "$machine"
   mount_in proc -t proc proc
-  mount_in sys -t sysfs -o ro sysfs
+  mount_in sys -t sysfs sysfs
   mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts
   mount_in dev/ptmx --bind "$machine/dev/pts/ptmx"
   mount_in dev/shm -t tmpfs -o mode=1777,size=1g tmpfs
