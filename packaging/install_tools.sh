@@ -5,6 +5,7 @@
 # nothing done by hand; .ci/run uses it too.
 #
 #   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package host
+#                                       spreadsheet
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
 #                                       package: what the .deb needs besides run's:
@@ -115,6 +116,9 @@ for set in "$@"; do
       want tmux has tmux
       want bc has bc
       ;;
+    # LibreOffice Calc without its desktop parts, for the spreadsheet test
+    # (CI's: about 270 MB, so make test leaves it to the developer).
+    spreadsheet) want libreoffice-calc-nogui has soffice ;;
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
     # CPack's Debian generator reads the binaries' types with file(1); the
@@ -124,9 +128,9 @@ for set in "$@"; do
       want dpkg-dev has dpkg-buildflags
       want libpng-dev test -f /usr/include/png.h
       ;;
-    run | test | web | fuzz | bench | browser | host) ;;
+    run | test | web | fuzz | bench | browser | host | spreadsheet) ;;
     *)
-      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser, package, host)" >&2
+      echo "install_tools.sh: unknown set '$set' (run, test, web, fuzz, bench, browser, package, host, spreadsheet)" >&2
       exit 2
       ;;
   esac
