@@ -11,7 +11,8 @@
 #     dropped whole;
 #   - a connection without a session is closed by sshd; one source holds a
 #     few places at most and delivers a few applications an hour;
-#   - every session logs its end and why;
+#   - every session logs its end and why; a flood of Ctrl-Z and a hang-up
+#     end it at once; a disk that fills mid-form loses no answer;
 #   - only sshd lets apply in, and apply can add nothing to the inbox, nor
 #     read or remove anything in it, but through the delivery step;
 #   - enable checks every option before it changes anything.
@@ -302,6 +303,61 @@ check "a source over its hourly deliveries is turned away, politely" \
 check "and logs its end: limit" ended "$mark" limit
 close_pane
 set_conf deliveries_per_hour 10
+
+# A flood of Ctrl-Z from the client (a hostile one, or a key held down)
+# waits as one suspend, and the hang-up after it ends the session at once,
+# in the intro as anywhere, rather than after the queued keys or the intro.
+mark=$(log_mark)
+{ sleep 2; head -c $((16 * 1024 * 1024)) /dev/zero | tr '\0' '\032'; sleep 60; } |
+  timeout 90 ssh "${ssh_options[@]}" -tt apply@127.0.0.1 >/dev/null 2>&1 &
+flooder=$!
+for ((i = 0; i < 100; i++)); do pgrep -u apply -x appgen >/dev/null && break; sleep 0.1; done
+sleep 4
+kill -KILL "$(pgrep -P "$flooder" -x ssh)" 2>/dev/null || true
+for ((i = 0; i < 50; i++)); do pgrep -u apply -x appgen >/dev/null || break; sleep 0.1; done
+check "a flood of Ctrl-Z then a hang-up ends the session within 5 s" bash -c "! pgrep -u apply -x appgen >/dev/null"
+check "and logs its end: hang-up" ended "$mark" hang-up
+wait "$flooder" 2>/dev/null || true
+for ((i = 0; i < 100; i++)); do no_session_dirs && break; sleep 0.1; done
+check "and leaves no session directory" no_session_dirs
+
+# The sessions' disk fills while an applicant fills in the form: appgen keeps
+# the answers and asks for room on its bottom row; once there is room again,
+# Enter goes on and the application arrives whole.
+mount -t tmpfs -o "size=1m,mode=2700,uid=$(id -u apply),gid=$(getent group appgen | cut -d: -f3)" \
+  appgen-sessions "$sessions"
+mark=$(log_mark)
+pane "$ssh_command"
+wait_for "$t" "apply as musician" 90
+dd if=/dev/zero of="$sessions/filler" bs=4k 2>/dev/null || true
+tmux -S "$t" send-keys Enter
+wait_for "$t" "Handle:"
+sleep 0.5
+tmux -S "$t" send-keys -l "disk full"
+tmux -S "$t" send-keys F10
+check "a full disk mid-form keeps the answers and asks for room" \
+  wait_for "$t" "The disk is full: your answers are kept. Enter: try again, Esc: give up" 30
+rm -f "$sessions/filler"
+tmux -S "$t" send-keys Enter
+wait_for "$t" "Which tracker do you use"
+tmux -S "$t" send-keys F10
+wait_for "$t" "press enter."
+tmux -S "$t" send-keys Enter
+wait_for "$t" "Press F10 to save"
+sleep 0.5
+tmux -S "$t" send-keys -l "written on a full disk"
+tmux -S "$t" send-keys F10
+wait_for "$t" "Now, all that remains"
+wait_for "$t" "press enter."
+tmux -S "$t" send-keys Enter
+check "once there is room, Enter goes on and the application arrives" \
+  wait_for "$t" "Your application has arrived" 30
+check "  (whole: one file, which the delivery step read back)" \
+  bash -c "[ \$(find '$inbox' -name '*-disk_full.app' | wc -l) -eq 1 ]"
+check "and logs it delivered" ended "$mark" delivered
+close_pane
+for ((i = 0; i < 100; i++)); do no_session_dirs && break; sleep 0.1; done
+umount "$sessions"
 
 # Only sshd lets apply in: the password stays locked, su refuses it, and
 # the session program refuses to run under anything but sshd.
