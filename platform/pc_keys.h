@@ -2,11 +2,13 @@
 //
 // Each key has what the PC's BIOS puts in the keyboard buffer for it, plain
 // and with Shift, Ctrl or Alt (a character, or 0 and a scan code), how a
-// terminal sends it and what a browser calls it. The terminal's decoder
-// reads its sequences here; screen/keyboard.h takes its key codes from the
-// scan codes here; the web page's key table is written from this one when
-// the page is built (platform/web/tools/keys_js.cpp makes pc_keys.js, which
-// keys.js reads). A key the hosts should know is one more row here.
+// terminal sends it and what a browser calls it; below it, the sequences
+// that are no key's regular form (the keypad's, rxvt's). The terminal's
+// decoder reads its sequences here; screen/keyboard.h takes its key codes
+// from the scan codes here; the web page's key table is written from this
+// one when the page is built (platform/web/tools/keys_js.cpp makes
+// pc_keys.js, which keys.js reads). A key the hosts should know is one more
+// row here.
 #pragma once
 
 #include <cstddef>
@@ -153,6 +155,108 @@ constexpr Pc_Stroke Pc_Key_Stroke(Pc_Key key, unsigned mods) {
 constexpr std::uint8_t Pc_Key_Scan(Pc_Key key, unsigned mods) {
   return Pc_Key_Stroke(key, mods).scan;
 }
+
+// Sequences that are no key's regular form above, by their introducer (CSI
+// or SS3) and final byte; whatever parameters they carry are left aside.
+// Each gives a key with modifiers (an ESC before it adds Alt, as before any
+// key's sequence), or else a fixed stroke, which an ESC before it does not
+// change: the application keypad types its characters (Num Lock on) and
+// keypad 5 (Num Lock off), Shift-Tab is CSI Z, and rxvt sends its arrows
+// with Shift as CSI a..d (no parameters: then it is no key) and with Ctrl as
+// SS3 a..d.
+enum class Sequence_Introducer : std::uint8_t { Csi, Ss3 };
+
+struct Pc_Key_Sequence {
+  Sequence_Introducer introducer;
+  char final;
+  Pc_Key key;  // the key with Mods, or None: the Stroke
+  unsigned mods;
+  Pc_Stroke stroke;
+  bool bare = false;  // a key only without parameters
+};
+
+constexpr Pc_Key_Sequence Keypad_Sequence(char final, std::uint8_t ch) {
+  return {Sequence_Introducer::Ss3, final, Pc_Key::None, 0, {ch, 0}};
+}
+
+inline constexpr Pc_Key_Sequence Pc_Key_Sequences[] = {
+    {Sequence_Introducer::Csi, 'Z', Pc_Key::Tab, Mod_Shift, {}},
+    {Sequence_Introducer::Csi, 'E', Pc_Key::None, 0, Pc_Key_Of(Pc_Key::Keypad_5).plain},
+    {Sequence_Introducer::Csi, 'G', Pc_Key::None, 0, Pc_Key_Of(Pc_Key::Keypad_5).plain},
+    {Sequence_Introducer::Ss3, 'E', Pc_Key::None, 0, Pc_Key_Of(Pc_Key::Keypad_5).plain},
+    {Sequence_Introducer::Csi, 'a', Pc_Key::Up, Mod_Shift, {}, true},
+    {Sequence_Introducer::Csi, 'b', Pc_Key::Down, Mod_Shift, {}, true},
+    {Sequence_Introducer::Csi, 'c', Pc_Key::Right, Mod_Shift, {}, true},
+    {Sequence_Introducer::Csi, 'd', Pc_Key::Left, Mod_Shift, {}, true},
+    {Sequence_Introducer::Ss3, 'a', Pc_Key::Up, Mod_Ctrl, {}},
+    {Sequence_Introducer::Ss3, 'b', Pc_Key::Down, Mod_Ctrl, {}},
+    {Sequence_Introducer::Ss3, 'c', Pc_Key::Right, Mod_Ctrl, {}},
+    {Sequence_Introducer::Ss3, 'd', Pc_Key::Left, Mod_Ctrl, {}},
+    {Sequence_Introducer::Ss3, 'M', Pc_Key::None, 0, Pc_Key_Of(Pc_Key::Enter).plain},
+    Keypad_Sequence('j', '*'),
+    Keypad_Sequence('k', '+'),
+    Keypad_Sequence('l', ','),
+    Keypad_Sequence('m', '-'),
+    Keypad_Sequence('n', '.'),
+    Keypad_Sequence('o', '/'),
+    Keypad_Sequence('X', '='),
+    Keypad_Sequence('p', '0'),
+    Keypad_Sequence('q', '1'),
+    Keypad_Sequence('r', '2'),
+    Keypad_Sequence('s', '3'),
+    Keypad_Sequence('t', '4'),
+    Keypad_Sequence('u', '5'),
+    Keypad_Sequence('v', '6'),
+    Keypad_Sequence('w', '7'),
+    Keypad_Sequence('x', '8'),
+    Keypad_Sequence('y', '9'),
+};
+
+// No sequence in two rows, nor one that is a key's regular CSI x or SS3 x.
+constexpr bool Pc_Key_Sequences_Apart() {
+  for (const Pc_Key_Sequence& a : Pc_Key_Sequences) {
+    for (const Pc_Key_Row& row : Pc_Keys)
+      if (row.final != 0 && row.final == a.final) return false;
+    for (const Pc_Key_Sequence& b : Pc_Key_Sequences)
+      if (&a != &b && a.introducer == b.introducer && a.final == b.final) return false;
+  }
+  return true;
+}
+static_assert(Pc_Key_Sequences_Apart(), "a sequence in two rows of Pc_Key_Sequences or Pc_Keys");
+
+// The row of the sequence Introducer Final, or null.
+constexpr const Pc_Key_Sequence* Pc_Key_Sequence_Of(Sequence_Introducer introducer, char final) {
+  for (const Pc_Key_Sequence& row : Pc_Key_Sequences)
+    if (row.introducer == introducer && row.final == final) return &row;
+  return nullptr;
+}
+
+// The final bytes of CSI n ~ and of rxvt's forms of it that carry
+// modifiers: CSI n $ with Shift, CSI n ^ with Ctrl, CSI n @ with both.
+struct Tilde_Final {
+  char final;
+  unsigned mods;
+};
+inline constexpr Tilde_Final Tilde_Finals[] = {
+    {'~', 0}, {'$', Mod_Shift}, {'^', Mod_Ctrl}, {'@', Mod_Ctrl | Mod_Shift}};
+
+// CSI n ~ past F12 are Shift with a function key: rxvt and the VT220
+// convention number Shift-F3..F10 from 25 (Shift-F1 and F2 being F11 and
+// F12), the Linux console Shift-F1..F8.
+struct Shifted_Function {
+  std::uint8_t tilde;
+  Pc_Key key;        // rxvt, xterm
+  Pc_Key linux_key;  // the Linux console
+};
+inline constexpr Shifted_Function Shifted_Functions[] = {
+    {25, Pc_Key::F3, Pc_Key::F1}, {26, Pc_Key::F4, Pc_Key::F2},  {28, Pc_Key::F5, Pc_Key::F3},
+    {29, Pc_Key::F6, Pc_Key::F4}, {31, Pc_Key::F7, Pc_Key::F5},  {32, Pc_Key::F8, Pc_Key::F6},
+    {33, Pc_Key::F9, Pc_Key::F7}, {34, Pc_Key::F10, Pc_Key::F8},
+};
+
+// Ctrl-@ (Ctrl with the 2 key) gives no character: the BIOS puts 0 and the
+// key's scan code in the buffer.
+inline constexpr Pc_Stroke Ctrl_At_Stroke{0, 3};
 
 // Alt with a character's key, by rows of the PC keyboard: the BIOS gives
 // the digit row codes from 120 on, the letter rows the key's place.

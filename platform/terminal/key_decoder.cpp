@@ -10,7 +10,10 @@ namespace {
 
 using Status = Decode_Result::Status;
 using Kind = Input_Event::Kind;
-constexpr char Esc = 0x1B;
+constexpr char Esc = 0x1B;  // the byte that begins a sequence
+constexpr Pc_Stroke Esc_Key = Pc_Key_Of(Pc_Key::Esc).plain;
+constexpr Pc_Stroke Enter_Key = Pc_Key_Of(Pc_Key::Enter).plain;
+constexpr Pc_Stroke Backspace_Key = Pc_Key_Of(Pc_Key::Backspace).plain;
 
 Decode_Result Need_More(bool brief = false) {
   return {Status::Need_More, 0, {}, brief};
@@ -47,6 +50,17 @@ Decode_Result Extended(std::size_t length, Pc_Key key, unsigned mods) {
   return Event(length, e);
 }
 
+// A character, or else a scan code.
+Decode_Result Stroke(std::size_t length, Pc_Stroke stroke) {
+  return stroke.ch != 0 ? Character(length, stroke.ch) : Scan(length, stroke.scan);
+}
+
+// What a sequence of Pc_Key_Sequences gives.
+Decode_Result Sequence(std::size_t length, const Pc_Key_Sequence& row) {
+  if (row.key != Pc_Key::None) return Extended(length, row.key, row.mods);
+  return Stroke(length, row.stroke);
+}
+
 Decode_Result Of_Kind(std::size_t length, Kind kind) {
   Input_Event e;
   e.kind = kind;
@@ -62,10 +76,6 @@ unsigned Xterm_Mods(int parameter) {
   if (bits & (2 | 8)) mods |= Mod_Alt;
   if (bits & 4) mods |= Mod_Ctrl;
   return mods;
-}
-
-Pc_Key Function_Key(int n) {
-  return static_cast<Pc_Key>(static_cast<int>(Pc_Key::F1) + n - 1);
 }
 
 // A non-ASCII character typed, as UTF-8: typed as its plain letters (one
@@ -135,15 +145,23 @@ Pc_Key Tilde_Key(int n, Terminal_Family family, unsigned& mods) {
   Pc_Key key = Key_Of(
       [](const Pc_Key_Row& row, int v) { return row.tilde[0] == v || row.tilde[1] == v; }, n);
   if (key != Pc_Key::None) return key;
-  // F13 and up: the Linux console sends them for Shift-F1..F8; rxvt and the
-  // VT220 convention for Shift-F3..F10 (Shift-F1 and F2 being F11 and F12).
-  static constexpr int Upper[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) {
-    if (Upper[i] != n) continue;
+  for (const Shifted_Function& row : Shifted_Functions) {
+    if (row.tilde != n) continue;
     mods |= Mod_Shift;
-    return Function_Key(family == Terminal_Family::Linux ? i + 1 : i + 3);
+    return family == Terminal_Family::Linux ? row.linux_key : row.key;
   }
   return Pc_Key::None;
+}
+
+// The modifiers a final byte of CSI n ~ and its kin carry, or false when
+// it is no such final.
+bool Tilde_Final_Mods(char final, unsigned& mods) {
+  for (const Tilde_Final& row : Tilde_Finals) {
+    if (row.final != final) continue;
+    mods = row.mods;
+    return true;
+  }
+  return false;
 }
 
 // Code: the button in bits 0-1, motion 32, wheel 64, and 128 for the extra
@@ -175,31 +193,14 @@ Decode_Result Csi_Item(std::size_t length, std::string_view body, char final,
   if (final == '~' && count == 1 && (p[0] == 200 || p[0] == 201))
     return Of_Kind(length, p[0] == 200 ? Kind::Paste_Start : Kind::Paste_End);
   unsigned mods = count >= 2 ? Xterm_Mods(p[1]) : 0;
-  switch (final) {
-    case '~':
-    case '$':
-    case '^':
-    case '@': {
-      Pc_Key key = Tilde_Key(p[0], family, mods);
-      if (final == '$') mods |= Mod_Shift;
-      if (final == '^') mods |= Mod_Ctrl;
-      if (final == '@') mods |= Mod_Ctrl | Mod_Shift;
-      if (key == Pc_Key::None) return Dropped(length);
-      return Extended(length, key, mods);
-    }
-    case 'Z':
-      return Extended(length, Pc_Key::Tab, Mod_Shift);
-    case 'E':
-    case 'G':  // keypad 5
-      return Scan(length, Pc_Key_Scan(Pc_Key::Keypad_5, 0));
-    case 'a':
-    case 'b':
-    case 'c':
-    case 'd':  // rxvt: Shift with an arrow
-      if (count != 0) return Dropped(length);
-      return Extended(length, Cursor_Key(static_cast<char>(final - 'a' + 'A')), Mod_Shift);
-    default:
-      break;
+  if (unsigned final_mods = 0; Tilde_Final_Mods(final, final_mods)) {
+    Pc_Key key = Tilde_Key(p[0], family, mods);
+    if (key == Pc_Key::None) return Dropped(length);
+    return Extended(length, key, mods | final_mods);
+  }
+  if (const Pc_Key_Sequence* row = Pc_Key_Sequence_Of(Sequence_Introducer::Csi, final)) {
+    if (row->bare && count != 0) return Dropped(length);
+    return Sequence(length, *row);
   }
   Pc_Key key = Cursor_Key(final);
   if (key == Pc_Key::None || count > 2 || (count >= 1 && p[0] > 1)) return Dropped(length);
@@ -268,34 +269,9 @@ Decode_Result Decode_Ss3(std::string_view bytes, std::size_t start, bool at_end)
     // Modifiers as SS3 1;m P or the older SS3 m P.
     unsigned mods = Xterm_Mods(count >= 2 ? p[1] : p[0]);
     std::size_t length = i + 1;
-    switch (c) {
-      case 'a':
-      case 'b':
-      case 'c':
-      case 'd':  // rxvt: Ctrl with an arrow
-        return Extended(length, Cursor_Key(static_cast<char>(c - 'a' + 'A')), Mod_Ctrl);
-      case 'E':
-        return Scan(length, Pc_Key_Scan(Pc_Key::Keypad_5, 0));
-      case 'M':
-        return Character(length, 13);  // keypad Enter
-      case 'j':
-        return Character(length, '*');
-      case 'k':
-        return Character(length, '+');
-      case 'l':
-        return Character(length, ',');
-      case 'm':
-        return Character(length, '-');
-      case 'n':
-        return Character(length, '.');
-      case 'o':
-        return Character(length, '/');
-      case 'X':
-        return Character(length, '=');
-      default:
-        break;
-    }
-    if (c >= 'p' && c <= 'y') return Character(length, static_cast<std::uint8_t>('0' + c - 'p'));
+    if (const Pc_Key_Sequence* row =
+            Pc_Key_Sequence_Of(Sequence_Introducer::Ss3, static_cast<char>(c)))
+      return Sequence(length, *row);
     Pc_Key key = Cursor_Key(static_cast<char>(c));
     if (key == Pc_Key::None) return Dropped(length);
     return Extended(length, key, mods);
@@ -330,7 +306,7 @@ Decode_Result Decode_String(std::string_view bytes, bool at_end, bool reply_expe
 Decode_Result Decode_Escape_Body(std::string_view bytes, Terminal_Family family, bool at_end,
                                  bool reply_expected) {
   const std::size_t n = bytes.size();
-  if (n == 1) return at_end ? Character(1, 27) : Need_More();
+  if (n == 1) return at_end ? Stroke(1, Esc_Key) : Need_More();
   auto b = static_cast<std::uint8_t>(bytes[1]);
   switch (b) {
     case '[':
@@ -346,13 +322,13 @@ Decode_Result Decode_Escape_Body(std::string_view bytes, Terminal_Family family,
     case 0x1B: {
       // ESC before a key sequence is Alt with that key (rxvt, the console);
       // otherwise the first ESC is an Esc of its own and the rest comes afresh.
-      if (n == 2) return at_end ? Character(1, 27) : Need_More();
-      if (bytes[2] != '[' && bytes[2] != 'O') return Character(1, 27);
+      if (n == 2) return at_end ? Stroke(1, Esc_Key) : Need_More();
+      if (bytes[2] != '[' && bytes[2] != 'O') return Stroke(1, Esc_Key);
       Decode_Result inner = Decode_Escape_Body(bytes.substr(1), family, at_end, reply_expected);
       if (inner.status == Status::Need_More) return inner;
       if (inner.status == Status::Event && inner.event.extended != Pc_Key::None)
         return Extended(inner.length + 1, inner.event.extended, inner.event.mods | Mod_Alt);
-      return Character(1, 27);
+      return Stroke(1, Esc_Key);
     }
     case '\t':
       return family == Terminal_Family::Linux ? Extended(2, Pc_Key::Tab, Mod_Shift)
@@ -408,9 +384,9 @@ Decode_Result Decode_Input(std::string_view bytes, Terminal_Family family, bool 
       return Of_Kind(1, Kind::Suspend);
     case 0x7F:
     case 0x08:
-      return Character(1, 8);
+      return Stroke(1, Backspace_Key);
     case 0x00:
-      return Scan(1, 3);  // Ctrl-@
+      return Stroke(1, Ctrl_At_Stroke);
     default:
       break;
   }
@@ -459,7 +435,7 @@ void Input_Decoder::Drain(bool at_end, std::vector<Input_Event>& out) {
       if (b == 0x03)
         e.kind = Kind::Interrupt;  // Ctrl-C ends the program even inside a paste
       else if (b == '\r' || (b == '\n' && !after_cr))
-        e.ch = 13;
+        e.ch = Enter_Key.ch;
       else if (b == '\t')
         e.ch = ' ';
       else if (b >= 0x20 && b < 0x7F)

@@ -10,11 +10,13 @@
 // (CSI: parameters 30h-3Fh, intermediates 20h-2Fh, one final byte 40h-7Eh;
 // SS3 with optional digits), so an unknown key never leaks stray characters.
 // The irregular forms that real terminals send are recognised on top: the
-// Linux console's CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, and the
-// X10 mouse report CSI M with three raw bytes. A C0 byte or ESC inside a
-// sequence aborts it; the byte is then decoded afresh, so Ctrl-C always acts.
-// Which key a sequence names, and the PC key it gives with its modifiers,
-// come from the PC key table (platform/pc_keys.h).
+// Linux console's CSI [ A..E, rxvt's CSI n $ and CSI a..d / SS3 a..d, the
+// keypad's SS3 keys, and the X10 mouse report CSI M with three raw bytes. A
+// C0 byte or ESC inside a sequence aborts it; the byte is then decoded
+// afresh, so Ctrl-C always acts. Which key a sequence names, and the PC key
+// it gives with its modifiers, come from the PC key table
+// (platform/pc_keys.h): each key's regular forms in its row, the keypad's
+// and rxvt's other sequences in rows of their own.
 //
 // Control strings (ESC ] / P / X / _ / ^ up to BEL or ESC \) are consumed only
 // where the terminal can be sending one: while a reply the program asked for

@@ -164,10 +164,28 @@ const std::vector<Case> Common_Cases = {
     {"\x1a", "tstp"},
     {"\x1bO", "s24"},
     {"\x1bP", "s25"},
+    // The keypad: keypad 5 (Num Lock off), and the application keypad's
+    // characters, whatever parameters come with them.
     {"\x1b[E", "s76"},
+    {"\x1bOE", "s76"},
+    {"\x1b[2;5E", "s76"},
     {"\x1bOp", "c48"},
+    {"\x1bOt", "c52"},
+    {"\x1bOy", "c57"},
     {"\x1bOM", "c13"},
+    {"\x1bOj", "c42"},
     {"\x1bOk", "c43"},
+    {"\x1bOl", "c44"},
+    {"\x1bOm", "c45"},
+    {"\x1bOn", "c46"},
+    {"\x1bOo", "c47"},
+    {"\x1bOX", "c61"},
+    {"\x1bO5j", "c42"},
+    // ESC before a keypad character or keypad 5 is an Esc of its own.
+    {"\x1b\x1bOM", "c27 c13"},
+    {"\x1b\x1b[E", "c27 s76"},
+    {"\x1b[1;5Z", "s15"},
+    {"\x1b\x1b[Z", "s165"},
     // Alt with a key sequence: ESC before it.
     {"\x1b\x1b[15~", "s108"},
     {"\x1b\x1b[24~", "s140"},
@@ -190,6 +208,8 @@ const std::vector<Case> Xterm_Cases = {
     {"\x1b[2;3~", "s162"},
 };
 
+// rxvt: Shift and Ctrl with the arrows as CSI a..d (no key with parameters)
+// and SS3 a..d, modifiers in the final byte of CSI n ~.
 const std::vector<Case> Rxvt_Cases = {
     {"\x1b[7~", "s71"},       {"\x1b[8~", "s79"},     {"\x1b[11~", "s59"},
     {"\x1b[12~", "s60"},      {"\x1b[13~", "s61"},    {"\x1b[14~", "s62"},
@@ -201,7 +221,10 @@ const std::vector<Case> Rxvt_Cases = {
     {"\x1b[d", "s75"},        {"\x1b[7^", "s119"},    {"\x1b[8^", "s117"},
     {"\x1b[5^", "s132"},      {"\x1b[6^", "s118"},    {"\x1b[2$", "s82"},
     {"\x1b[7$", "s71"},       {"\x1b[11@", "s94"},    {"\x1b\x1b[11~", "s104"},
-    {"\x1b\x1b[23~", "s139"}, {"\x1b\x1b[A", "s152"},
+    {"\x1b\x1b[23~", "s139"}, {"\x1b\x1b[A", "s152"}, {"\x1b[b", "s80"},
+    {"\x1b[c", "s77"},        {"\x1bOb", "s145"},     {"\x1b[1ax", "c120"},
+    {"\x1b[1;2dx", "c120"},   {"\x1b\x1b[a", "s152"}, {"\x1b\x1bOd", "s155"},
+    {"\x1b[2@", "s146"},
 };
 
 const std::vector<Case> Linux_Cases = {
