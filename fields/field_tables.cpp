@@ -3,6 +3,7 @@
 #include <new>
 
 #include "fields/engine_error.h"
+#include "screen/keyboard.h"
 #include "screen/screen_manager.h"
 
 namespace appgen {
@@ -85,7 +86,7 @@ void Reset_Table_Settings(Field_Table& table) {
   table.Fill_Char = 250;  // middle dot
   table.Prompt_Row = 24;
   table.Insert_Mode = 1;
-  table.Finish_Key = 196;  // F10
+  table.Finish_Key = Key_F10;
 }
 
 void Create_Tables(std::uint8_t count) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 
 namespace appgen {
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int Notice_Row = 25;
 constexpr std::uint8_t Notice_Attr = 0x70;  // black on light grey
-constexpr std::uint8_t Enter = 13, Esc = 27;
+constexpr std::uint8_t Enter = Pc_Key_Stroke(Pc_Key::Enter, 0).ch;
+constexpr std::uint8_t Esc = Pc_Key_Stroke(Pc_Key::Esc, 0).ch;
 
 std::string Notice_Text(int error) {
   const char* why = error == EDQUOT  ? "The disk quota is full"

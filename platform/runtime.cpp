@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/text_file.h"
 
 namespace appgen {
@@ -26,6 +27,8 @@ constexpr int Window_Rows = 25;
 constexpr Code_Address Heap_Full_Site{0xEA6E, 0xF2DD};
 constexpr std::size_t Heap_Granule = 8;
 constexpr int Line_Limit = 127;  // characters Console_Read_Line keeps
+constexpr std::uint8_t Enter_Char = Pc_Key_Stroke(Pc_Key::Enter, 0).ch;
+constexpr std::uint8_t Backspace_Char = Pc_Key_Stroke(Pc_Key::Backspace, 0).ch;
 
 // A first-fit heap over a fixed arena. Offset 0 is reserved so that no block
 // is ever 0.
@@ -279,8 +282,8 @@ void Console_Read_Line(Code_Address site) {
       Console_Read_Key(site);  // the scan code of an extended key: no part of a line
       continue;
     }
-    if (ch == 13) break;
-    if (ch == 8) {
+    if (ch == Enter_Char) break;
+    if (ch == Backspace_Char) {
       if (length > 0) {
         --length;
         Put_Char(8);

@@ -1,6 +1,7 @@
 #include "shell/menu.h"
 
 #include "images/images.h"
+#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "screen/palette.h"
 #include "screen/screen_change.h"
@@ -19,10 +20,12 @@ constexpr std::uint8_t Item_Colour = 5;
 constexpr std::uint8_t Selected_Colour = 13;
 constexpr std::uint8_t Caption_Colour = 7;
 constexpr std::uint16_t Menu_Fade_Delay = 20;
-constexpr std::uint8_t Scan_Up = 72;
-constexpr std::uint8_t Scan_Down = 80;
-constexpr std::uint8_t Char_Enter = 13;
-constexpr std::uint8_t Char_Esc = 27;
+// The menu reads the console itself: characters, and the scan codes of
+// extended keys.
+constexpr std::uint8_t Scan_Up = Pc_Key_Scan(Pc_Key::Up, 0);
+constexpr std::uint8_t Scan_Down = Pc_Key_Scan(Pc_Key::Down, 0);
+constexpr std::uint8_t Char_Enter = Pc_Key_Stroke(Pc_Key::Enter, 0).ch;
+constexpr std::uint8_t Char_Esc = Pc_Key_Stroke(Pc_Key::Esc, 0).ch;
 // Run-time error addresses of the menu's key reads.
 constexpr Code_Address Menu_Key_Site{0xA647, 0xE5F2};
 constexpr Code_Address Menu_Scan_Site{0xA147, 0xDE13};
