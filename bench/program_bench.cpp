@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless_host.h"
+#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
 #include "pty_child.h"
@@ -19,7 +20,7 @@
 namespace appgen {
 namespace {
 
-constexpr std::uint8_t Scan_F10 = 68;
+constexpr std::uint8_t Scan_F10 = Pc_Key_Scan(Pc_Key::F10, 0);
 
 // Runs in a scratch directory of its own, for the application file.
 class Scratch_Directory {

@@ -72,26 +72,36 @@ const std::string& Scratch_Path() {
 }
 
 // BIOS scan codes of the editing keys bytes 80h and up stand for (0: Backspace).
-constexpr std::uint8_t Editing_Scans[] = {75, 77, 71, 79, 0, 83, 82, 72, 80, 15, 32};
-constexpr std::uint8_t Scan_F10 = 68;
+constexpr std::uint8_t Editing_Scans[] = {Pc_Key_Scan(Pc_Key::Left, 0),
+                                          Pc_Key_Scan(Pc_Key::Right, 0),
+                                          Pc_Key_Scan(Pc_Key::Home, 0),
+                                          Pc_Key_Scan(Pc_Key::End, 0),
+                                          0,
+                                          Pc_Key_Scan(Pc_Key::Delete, 0),
+                                          Pc_Key_Scan(Pc_Key::Insert, 0),
+                                          Pc_Key_Scan(Pc_Key::Up, 0),
+                                          Pc_Key_Scan(Pc_Key::Down, 0),
+                                          Pc_Key_Scan(Pc_Key::Tab, Mod_Shift),
+                                          Alt_Scan('d')};
+constexpr std::uint8_t Scan_F10 = Pc_Key_Scan(Pc_Key::F10, 0);
 
 // Queues the keys for one form from the input; Values receives the fields'
 // values just before F10.
 void Script_Form(Headless_Host& host, const std::uint8_t*& data, const std::uint8_t* end,
                  bool essay, std::vector<std::string>& values) {
-  if (essay) host.Key(13);  // past the instructions
+  if (essay) host.Key(Key_Enter);  // past the instructions
   int keys = 0;
   while (data < end && keys++ < 1000) {
     std::uint8_t b = *data++;
     if (b == 0) break;
     if (b == '\n')
-      host.Key(9);
+      host.Key(Key_Tab);
     else if (b >= 0x20 && b < 0x7F)
       host.Key(b);
     else if (b >= 0x80) {
       std::uint8_t scan = Editing_Scans[b % sizeof Editing_Scans];
       if (scan == 0)
-        host.Key(8);
+        host.Key(Key_Backspace);
       else
         host.Extended(scan);
     }
