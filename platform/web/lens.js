@@ -10,7 +10,10 @@
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
-  const Scan_Up = 72, Scan_Down = 80, Enter = 13;
+  // The PC keys [character, scan] a tap on a role stands for, from the
+  // program's key table (pc_keys.js).
+  const Up = page.pcKeys.keys.ArrowUp[0], Down = page.pcKeys.keys.ArrowDown[0];
+  const Enter = page.pcKeys.keys.Enter[0];
   let lens = null, label = null, field = null, shape = null, menu = null;
 
   // A field's places, the cursor's one marked. A field without a shape ends
@@ -49,8 +52,9 @@ var appgenPage = appgenPage || {};
         if (!page.running()) return;
         page.speaker.unlock();
         const steps = i - chosen;
-        for (let k = 0; k < Math.abs(steps); ++k) page.input.post(0, 0, steps > 0 ? Scan_Down : Scan_Up);
-        page.input.post(0, Enter, 0);
+        const arrow = steps > 0 ? Down : Up;
+        for (let k = 0; k < Math.abs(steps); ++k) page.input.post(0, arrow[0], arrow[1]);
+        page.input.post(0, Enter[0], Enter[1]);
         menu.replaceChildren();
       });
       menu.appendChild(button);

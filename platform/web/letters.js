@@ -24,13 +24,14 @@ var appgenPage = appgenPage || {};
   // tab a space (in copied text it is spacing), other controls nothing; the
   // characters with no plain form are added to Refused, if given.
   function keysOf(text, refused) {
+    const enter = page.pcKeys.keys.Enter[0];  // the program's key table (pc_keys.js)
     const keys = [];
     let afterCr = false;
     for (const ch of text) {
       const c = ch.codePointAt(0);
       const cr = afterCr;
       afterCr = c === 13;
-      if (c === 13 || (c === 10 && !cr)) keys.push([13, 0]);
+      if (c === 13 || (c === 10 && !cr)) keys.push(enter.slice());
       else if (c === 9) keys.push([32, 0]);
       else if (c >= 32 && c !== 127) {
         const p = plain(ch);

@@ -15,6 +15,9 @@ var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
   const Sentinel = ' ';
+  // The PC keys [character, scan] of a change to the box, from the
+  // program's key table (pc_keys.js).
+  const Backspace = page.pcKeys.keys.Backspace[0], Enter = page.pcKeys.keys.Enter[0];
   // Every screen has its words (menu, fields, what it tells) under the logo,
   // from this row (0-based) down.
   const Words_Row = 13;
@@ -84,7 +87,7 @@ var appgenPage = appgenPage || {};
       const refused = [];
       const typed = keysOf(came, refused);
       const paste = removed + typed.length + refused.length > 1 ? page.input.newPaste() : 0;
-      for (let i = 0; i < removed; ++i) page.input.post(0, 8, 0, paste);
+      for (let i = 0; i < removed; ++i) page.input.post(0, Backspace[0], Backspace[1], paste);
       for (const key of typed) page.input.post(0, key[0], key[1], paste);
       if (refused.length) page.letters.refuse(refused, paste);
     }
@@ -99,7 +102,7 @@ var appgenPage = appgenPage || {};
   function onBeforeInput(e) {
     if (e.inputType !== 'insertLineBreak' && e.inputType !== 'insertParagraph') return;
     e.preventDefault();
-    if (page.running()) page.input.post(0, 13, 0);
+    if (page.running()) page.input.post(0, Enter[0], Enter[1]);
     reset();
   }
 
