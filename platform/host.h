@@ -2,8 +2,11 @@
 //
 // The PC owns no terminal and no clock of its own beyond the emulated one.
 // It hands finished frames to a Host, asks the Host to let time pass, and
-// takes input events from it. The terminal host (a real tty) and the headless
-// host (tests: virtual clock, scripted input, recorded frames) implement it.
+// takes input events from it. Three hosts implement it: the terminal host (a
+// real tty, platform/terminal/), the web host (a browser page, the program
+// compiled to WebAssembly, platform/web/) and the headless host
+// (platform/headless_host.h; tests: virtual clock, scripted input, recorded
+// frames).
 #pragma once
 
 #include <array>
