@@ -1,24 +1,25 @@
 // Benchmark of appgen --answers: a group's 10,000 applications (every role,
 // every answer filled at random) read back and turned into CSV rows, in
-// memory; then the real binary over the same applications as files.
+// memory; then the real binary over the same applications as files, its
+// wall time and peak memory.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "child_launcher.h"
 #include "fields/field_masks.h"
 #include "forms/answers.h"
 #include "forms/answers_sheet.h"
 #include "forms/application_reader.h"
 #include "forms/section_layouts.h"
 #include "pty_child.h"
-#include "support/exec_program.h"
 
 namespace appgen {
 namespace {
@@ -88,18 +89,14 @@ void BM_Answers_Command(benchmark::State& state) {
     args.push_back((dir / (name + ".app")).string());
     std::ofstream(args.back(), std::ios::binary) << Group_Files()[static_cast<std::size_t>(i)];
   }
+  long peak = 0;
   for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      test::Exec_Program(Appgen_Path(), args);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Program_End end = Run_Quietly(Appgen_Path(), args, true);
+    if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
       state.SkipWithError("appgen --answers failed");
+    peak = std::max(peak, end.usage.ru_maxrss);
   }
+  state.counters["peak_rss_mb"] = static_cast<double>(peak) / 1024.0;
   std::filesystem::remove_all(dir);
   state.SetLabel("appgen --answers on 10,000 files");
 }

@@ -3,7 +3,9 @@
 // a given byte sequence first appears in it is noted. The reader behaves as a
 // terminal: it keeps a model of the screen, answers the device-attributes
 // request (and the palette colour query, if asked to), and may read no faster
-// than a given rate, as a slow link would.
+// than a given rate, as a slow link would. The program is started by the
+// benchmarks' launcher (child_launcher.h), so that its resource usage is its
+// own.
 #pragma once
 
 #include <fcntl.h>
@@ -11,7 +13,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_launcher.h"
 #include "terminal/vt_model.h"
 
 namespace appgen {
@@ -75,18 +77,20 @@ class Pty_Child {
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 30;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    Launch_Request request;
+    request.argv = argv;
+    request.env = {"COLORTERM=truecolor", "TERM=xterm-256color"};
+    if (!options_.palette_env.empty())
+      request.env.push_back("APPGEN_PALETTE=" + options_.palette_env);
+    char name[64];
+    if (ptsname_r(master_, name, sizeof name) != 0) return;
+    request.streams[0] = request.streams[1] = request.streams[2] = name;
+    request.new_session = true;
     started_ns_ = Now_Ns();
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      setenv("COLORTERM", "truecolor", 1);
-      setenv("TERM", "xterm-256color", 1);
-      if (!options_.palette_env.empty()) setenv("APPGEN_PALETTE", options_.palette_env.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    pid_ = Launch(request);
+    close(slave);
     drain_ = std::thread([this] {
       char buffer[65536];
       std::string tail;  // the end of what came so far, for a marker split across reads
@@ -207,11 +211,8 @@ class Pty_Child {
     master_ = -1;
   }
   rusage Wait() {
-    rusage usage{};
-    int status = 0;
-    wait4(pid_, &status, 0, &usage);
     reaped_ = true;
-    return usage;
+    return Wait_For_Program(pid_).usage;
   }
 
  private:

@@ -3,8 +3,6 @@
 // changes. The real binary draws each as plain text and as a PNG, and its
 // wall time and peak memory are taken; the 24-bit drawing runs in process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "child_launcher.h"
 #include "platform/terminal/show_file.h"
 #include "pty_child.h"
-#include "support/exec_program.h"
 
 namespace appgen {
 namespace {
@@ -56,18 +54,8 @@ std::string Written_File(int kind) {
 
 // Runs the binary with Args, output to /dev/null; its peak resident memory.
 long Run_Binary(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    test::Exec_Program(Appgen_Path(), args);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  Program_End end = Run_Quietly(Appgen_Path(), args);
+  return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 ? end.usage.ru_maxrss : -1;
 }
 
 void BM_Show_Worst_File(benchmark::State& state) {

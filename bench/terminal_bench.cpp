@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_launcher.h"
 #include "images/images.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
@@ -221,6 +222,8 @@ void BM_Idle_At_Key_Wait(benchmark::State& state) {
 BENCHMARK(BM_Idle_At_Key_Wait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The appgen binary through its intro (fades and all) for three seconds.
+// Floor_Kb is the peak of /bin/true started the same way: what the launcher
+// can add to the figure of a program it starts is no more than that.
 void BM_Program_Peak_Memory(benchmark::State& state) {
   std::string binary = Appgen_Path();
   if (!std::filesystem::exists(binary)) {
@@ -235,6 +238,7 @@ void BM_Program_Peak_Memory(benchmark::State& state) {
     rusage usage = child.Wait();
     state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
     state.counters["intro_cpu_percent"] = 100.0 * static_cast<double>(cpu) / 3e9;
+    state.counters["floor_kb"] = static_cast<double>(Run_Quietly("/bin/true", {}).usage.ru_maxrss);
   }
 }
 BENCHMARK(BM_Program_Peak_Memory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -288,8 +292,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::strcmp(argv[1], "--idle-body") == 0)
     return appgen::Run_Body(appgen::Idle_Body);
+  appgen::Start_Launcher();  // while this process is small: see child_launcher.h
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  appgen::Stop_Launcher();
   return 0;
 }
