@@ -3,6 +3,7 @@
 #include "fields/field_editor.h"
 #include "forms/answers.h"
 #include "forms/application_file.h"
+#include "forms/caller_handle.h"
 #include "platform/runtime.h"
 #include "screen/keyboard.h"
 #include "screen/palette.h"
@@ -29,7 +30,12 @@ void Reset_Program_State() {
 }
 
 void Appgen_Main() {
+  Appgen_Main_For_Caller({});
+}
+
+void Appgen_Main_For_Caller(std::string_view alias) {
   Reset_Program_State();
+  Application_Answers.Handle = Handle_From_Alias(alias);
   Start_Up_Services();
   Start_Up_Shell();
   Play_Intro();

@@ -1,6 +1,8 @@
 // The program body: every start-up in order, then the intro, menu and flows.
 #pragma once
 
+#include <string_view>
+
 namespace appgen {
 
 // The start-ups below the shell, in their order: console services, video,
@@ -18,5 +20,8 @@ void Reset_Program_State();
 
 // The whole program: the reset above, the start-ups, the intro and the menu.
 void Appgen_Main();
+// The same for a door's caller: the Handle field starts with their Alias
+// (UTF-8), as the form can hold it (forms/caller_handle.h).
+void Appgen_Main_For_Caller(std::string_view alias);
 
 }  // namespace appgen
