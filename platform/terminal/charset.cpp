@@ -68,9 +68,10 @@ std::optional<Charset> Charset_Named(std::string_view name) {
   return std::nullopt;
 }
 
-Charset Charset_From_Environment() {
+Charset Charset_From_Environment(std::optional<Charset> door) {
   if (const char* forced = std::getenv("APPGEN_CHARSET"))
     if (auto set = Charset_Named(forced)) return *set;
+  if (door) return *door;
   std::string_view codeset = nl_langinfo(CODESET);
   if (Charset_Of_Codeset(codeset) == Charset::Ascii) {
     // The locale the environment names may not be installed, leaving the C

@@ -22,11 +22,13 @@ Charset Charset_Of_Codeset(std::string_view codeset);
 // APPGEN_CHARSET's value: "utf-8", "cp437" or "ascii" (case and the dash
 // do not matter); nothing for anything else.
 std::optional<Charset> Charset_Named(std::string_view name);
-// What the program uses: APPGEN_CHARSET when it names a set, else the
-// locale's codeset as curses programs take it (setlocale(LC_CTYPE, "") must
-// have been called). When the locale named by the environment is not
-// installed, the codeset in its name (".UTF-8") is taken instead.
-Charset Charset_From_Environment();
+// What the program uses: APPGEN_CHARSET when it names a set, else the set a
+// door's drop file gives for the caller's terminal (Door: a board does not
+// set the locale for its callers), else the locale's codeset as curses
+// programs take it (setlocale(LC_CTYPE, "") must have been called). When the
+// locale named by the environment is not installed, the codeset in its name
+// (".UTF-8") is taken instead.
+Charset Charset_From_Environment(std::optional<Charset> door = std::nullopt);
 
 // The bytes that show CP437 Code in Set (1 to 3 bytes, never a control byte).
 std::string_view Glyph_Bytes(Charset set, std::uint8_t code);

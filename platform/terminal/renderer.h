@@ -67,6 +67,7 @@ class Screen_Renderer {
 
   // The terminal's size; a change invalidates what it shows.
   void Set_Terminal_Size(int columns, int rows);
+  int Terminal_Rows() const { return rows_; }
   // Whether Frame can be shown whole (else the notice stands in its place).
   bool Fits(const Frame& frame) const;
   // The notice stands in the picture's place (keys typed now go unseen).

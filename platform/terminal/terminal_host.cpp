@@ -234,12 +234,12 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   Choose_Palette();
   // Room for the picture at the top-left: the screen's content scrolls up
   // into the terminal's history rather than being erased.
-  winsize size{};
-  int rows = ioctl(tty_out, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 25;
+  int rows = renderer_.Terminal_Rows();
   std::string room = "\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
   Write(room);
   last_poll_ = Now();
   last_input_ = last_poll_;
+  time_left_ = Time_Left(last_poll_, options_.time_limit);
 }
 
 Terminal_Host::~Terminal_Host() {
@@ -412,8 +412,20 @@ void Terminal_Host::Update_Emergency_Restore() {
 }
 
 void Terminal_Host::Update_Size() {
-  winsize size{};
-  if (ioctl(tty_out, TIOCGWINSZ, &size) == 0) renderer_.Set_Terminal_Size(size.ws_col, size.ws_row);
+  int columns = options_.columns, rows = options_.rows;
+  if (columns <= 0 || rows <= 0) {
+    winsize size{};
+    if (ioctl(tty_out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    } else if (!size_known_) {
+      columns = options_.fallback_columns;
+      rows = options_.fallback_rows;
+    }
+  }
+  if (columns <= 0 || rows <= 0) return;  // unknown now: the last size stays
+  size_known_ = true;
+  renderer_.Set_Terminal_Size(columns, rows);
 }
 
 void Terminal_Host::Write(const std::string& bytes) {
@@ -451,7 +463,7 @@ bool Terminal_Host::Send_Waiting_Frame(bool force) {
     // goes out; a big one waits for it, so at most one whole-screen frame is
     // ever on its way to a slow terminal ahead of the newest picture.
     Screen_Renderer trial = renderer_;
-    trial.Render(last_frame_, out);
+    trial.Render(Shown_Frame(), out);
     if (!pacing_.Fits(out.size(), Now())) {
       frame_too_big_ = true;
       frame_waiting_ = true;
@@ -459,7 +471,7 @@ bool Terminal_Host::Send_Waiting_Frame(bool force) {
     }
     renderer_ = trial;
   } else {
-    renderer_.Render(last_frame_, out);
+    renderer_.Render(Shown_Frame(), out);
   }
   frame_waiting_ = false;
   frame_too_big_ = false;
@@ -540,6 +552,26 @@ void Terminal_Host::Check_Idle(Nanoseconds now) {
   throw Program_Halted{Idle_Limit_Status};
 }
 
+// The caller's time: the notice comes (with the bell) and goes, and the
+// run ends when the time is up.
+void Terminal_Host::Check_Time_Left(Nanoseconds now) {
+  if (!time_left_.Limited()) return;
+  if (time_left_.Over(now)) {
+    time_ended_ = true;
+    held_.Clear();
+    throw Program_Halted{Idle_Limit_Status};
+  }
+  bool shown = time_left_.Notice_Shown(now);
+  if (shown == time_notice_) return;
+  time_notice_ = shown;
+  if (shown) Ring_Bell();
+  if (has_frame_) Present(last_frame_);
+}
+
+Frame Terminal_Host::Shown_Frame() const {
+  return time_notice_ ? With_Notice(last_frame_, time_left_.Notice_Text()) : last_frame_;
+}
+
 void Terminal_Host::Read_Input() {
   char buffer[4096];
   ssize_t n = read(tty_in, buffer, sizeof buffer);
@@ -617,6 +649,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
 #endif
         sink.Key(e.ch, e.scan);
         bell_.Key_Given(e.paste);
+        time_left_.Key(Now());
         delivered = true;
         break;
       case Input_Event::Kind::Mouse:
@@ -653,12 +686,13 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
     delivered = Deliver(sink) || delivered;
     if (until_input && (delivered || eof_)) return delivered;
     Check_Idle(now);
+    Check_Time_Left(now);
 
     Nanoseconds timeout = until_input ? -1 : std::max<Nanoseconds>(until - now, 0);
     std::optional<Nanoseconds> idle_deadline;
     if (options_.idle_limit > 0) idle_deadline = last_input_ + options_.idle_limit;
-    for (auto deadline :
-         {decoder_.Deadline(), frame_waiting_ ? pacing_.Deadline() : std::nullopt, idle_deadline}) {
+    for (auto deadline : {decoder_.Deadline(), frame_waiting_ ? pacing_.Deadline() : std::nullopt,
+                          idle_deadline, time_left_.Deadline()}) {
       if (!deadline) continue;
       Nanoseconds wait = std::max<Nanoseconds>(*deadline - now, 0);
       if (timeout < 0 || wait < timeout) timeout = wait;

@@ -43,6 +43,7 @@
 #include "platform/terminal/output_queue.h"
 #include "platform/terminal/palette_probe.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/time_left.h"
 
 namespace appgen {
 
@@ -58,6 +59,15 @@ struct Terminal_Options {
   // No input for this long ends the program (0: no limit): a session left
   // open on a shared host gives its place back.
   Nanoseconds idle_limit = 0;
+  // A door: the caller's screen as the drop file gives it, used in place of
+  // the terminal's own (0: the terminal's), and the size taken where the
+  // terminal tells none.
+  int columns = 0, rows = 0;
+  int fallback_columns = Frame::Columns, fallback_rows = Frame::Rows;
+  // A door caller's time on the board (0: no limit): its last two minutes
+  // are announced on the bottom row (Time_Left), and when it is up the
+  // program ends as it does at the idle limit.
+  Nanoseconds time_limit = 0;
 };
 
 // The exit status of a program ended by its idle limit (as timeout(1)'s).
@@ -83,6 +93,9 @@ class Terminal_Host final : public Host {
   int Ending_Signal() const { return ending_signal_; }
   // Whether the idle limit ended the program (its code is Idle_Limit_Status).
   bool Idle_Ended() const { return idle_ended_; }
+  // Whether the caller's time (Terminal_Options::time_limit) ended it (its
+  // code is Idle_Limit_Status too).
+  bool Time_Ended() const { return time_ended_; }
   // Whether the fades redefine the terminal's palette.
   bool Palette_Mode() const { return renderer_.Palette_Mode(); }
   // Frames made but never sent, as a newer one came before the terminal
@@ -107,6 +120,9 @@ class Terminal_Host final : public Host {
   bool Deliver(Input_Sink& sink);
   void Check_Signals();
   void Check_Idle(Nanoseconds now);
+  void Check_Time_Left(Nanoseconds now);
+  // The newest frame as it is to be shown: with the time notice when it is up.
+  Frame Shown_Frame() const;
   // Raw mode and appgen's modes; Handed_Back: the terminal holds the user's
   // modes (start-up, after a hand-back), which are saved first.
   void Take_Over(bool handed_back);
@@ -139,6 +155,10 @@ class Terminal_Host final : public Host {
   int ending_signal_ = 0;
   Nanoseconds last_input_ = 0;  // when the terminal last sent anything
   bool idle_ended_ = false;
+  Time_Left time_left_{0, 0};
+  bool time_notice_ = false;  // the frames go out with the time notice
+  bool time_ended_ = false;
+  bool size_known_ = false;
   Nanoseconds last_poll_ = 0;
   Nanoseconds checked_time_ = 0;  // the emulated time Sleep_Until last looked at the clock for
   Bell_Gate bell_;

@@ -41,6 +41,22 @@ TEST(Charset, FollowsTheLocaleCodesetAndCanBeForced) {
   EXPECT_EQ(Charset_Named("latin1"), std::nullopt);
 }
 
+// A door's caller gets what the drop file says, whatever the board's locale;
+// APPGEN_CHARSET still has the last word.
+TEST(Charset, ADoorsDropFileChoosesOverTheLocale) {
+  const char* forced = std::getenv("APPGEN_CHARSET");
+  std::string saved = forced ? forced : "";
+  unsetenv("APPGEN_CHARSET");
+  for (Charset door : {Charset::Cp437, Charset::Utf8, Charset::Ascii})
+    EXPECT_EQ(Charset_From_Environment(door), door);
+  setenv("APPGEN_CHARSET", "ascii", 1);
+  EXPECT_EQ(Charset_From_Environment(Charset::Cp437), Charset::Ascii);
+  if (forced)
+    setenv("APPGEN_CHARSET", saved.c_str(), 1);
+  else
+    unsetenv("APPGEN_CHARSET");
+}
+
 TEST(Charset, EveryCodeIsOnePrintableByteOutsideUtf8) {
   for (int code = 0; code < 256; ++code) {
     SCOPED_TRACE(code);
