@@ -1,22 +1,29 @@
 // appgen: the halvoren application generator in a terminal.
 //
-// Without arguments (or with --idle-limit) it runs the application form. --help, --version, --show
+// Without arguments (or with --idle-limit, or --door for a bulletin board's
+// caller) it runs the application form. --help, --version, --show
 // and --answers answer on standard output without a terminal; anything else
 // is a usage error.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "forms/application_file.h"
+#include "platform/door/drop_file.h"
 #include "platform/runtime.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_host.h"
@@ -28,7 +35,7 @@ namespace {
 
 constexpr const char* Usage_Line =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...] | --idle-limit SECONDS]\n";
+    "              --answers [--json] [FILE...] | --idle-limit N | --door [FILE]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
@@ -42,9 +49,9 @@ constexpr const char* Help_Text =
     "Esc leaves the form, Alt-E erases it; Ctrl-C quits at any time.\n"
     "\n"
     "Options:\n"
-    "  --help         show this text and exit\n"
-    "  --version      show the version and exit\n"
+    "  --help, --version  show this text, or the version, and exit\n"
     "  --idle-limit N  run the form, ended when no key comes for N seconds\n"
+    "  --door [FILE]  run the form as a BBS door for the caller in a drop file\n"
     "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
     "  --show FILE --png OUT.png [--force]\n"
     "                 write its picture to a new PNG file (--force: may replace one)\n"
@@ -120,7 +127,39 @@ std::string Duration_Words(long seconds) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-int Run_In_Terminal(long idle_seconds) {
+// What a door's drop file says of the caller, for the run.
+struct Door_Caller {
+  std::string alias;
+  appgen::Charset charset = appgen::Charset::Cp437;
+  int columns = 0, rows = 0;
+  long seconds_left = 0;  // 0: no limit
+};
+
+// The door's settings for the terminal host: the caller's characters (the
+// charset's own choice, which APPGEN_CHARSET still overrides), the screen
+// (the drop file's, else the pty's, else 80x24) and the time left.
+void Set_Door_Options(const Door_Caller& door, appgen::Terminal_Options& options) {
+  options.charset = appgen::Charset_From_Environment(door.charset);
+  options.columns = door.columns;
+  options.rows = door.rows;
+  options.fallback_columns = 80;
+  options.fallback_rows = 24;
+  options.time_limit = appgen::Milliseconds(door.seconds_left * 1000);
+}
+
+appgen::Charset Door_Charset(appgen::Door_Characters characters) {
+  switch (characters) {
+    case appgen::Door_Characters::Utf8:
+      return appgen::Charset::Utf8;
+    case appgen::Door_Characters::Ascii:
+      return appgen::Charset::Ascii;
+    case appgen::Door_Characters::Cp437:
+      break;
+  }
+  return appgen::Charset::Cp437;
+}
+
+int Run_In_Terminal(long idle_seconds, const Door_Caller* door = nullptr) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "appgen: needs an interactive terminal (standard input and output)\n");
     return 1;
@@ -133,13 +172,16 @@ int Run_In_Terminal(long idle_seconds) {
   }
   appgen::Program_Result result;
   int ending_signal = 0;
-  bool idle_ended = false;
+  bool idle_ended = false, time_ended = false;
   {
     appgen::Terminal_Options options = appgen::Terminal_Options_From_Environment();
     options.idle_limit = appgen::Milliseconds(idle_seconds * 1000);
+    if (door != nullptr) Set_Door_Options(*door, options);
     appgen::Terminal_Host host(options);
     try {
-      result = appgen::Run_Program(host, appgen::Pc_Config{}, appgen::Appgen_Main);
+      std::function<void()> body = appgen::Appgen_Main;
+      if (door != nullptr) body = [door] { appgen::Appgen_Main_For_Caller(door->alias); };
+      result = appgen::Run_Program(host, appgen::Pc_Config{}, body);
     } catch (const std::exception& error) {
       host.Restore(true);
       std::fprintf(stderr, "appgen: internal error: %s\n", error.what());
@@ -147,6 +189,7 @@ int Run_In_Terminal(long idle_seconds) {
     }
     ending_signal = host.Ending_Signal();
     idle_ended = host.Idle_Ended();
+    time_ended = host.Time_Ended();
     // The program's own endings leave the cursor where it put it (the closing
     // screen's row 23); any other ending puts it below the picture, so the
     // error line and the shell's prompt stand on their own lines.
@@ -156,6 +199,10 @@ int Run_In_Terminal(long idle_seconds) {
   if (!result.error_line.empty()) std::fprintf(stderr, "%s\n", result.error_line.c_str());
   if (!result.error_reason.empty())
     std::fprintf(stderr, "appgen: %s\n", result.error_reason.c_str());
+  if (time_ended) {
+    std::fprintf(stderr, "appgen: your time on the board is up: the form was left unfinished\n");
+    return appgen::Idle_Limit_Status;
+  }
   if (idle_ended) {
     std::fprintf(stderr, "appgen: no key for %s: the form was left unfinished\n",
                  Duration_Words(idle_seconds).c_str());
@@ -168,6 +215,58 @@ int Run_In_Terminal(long idle_seconds) {
     raise(ending_signal);
   }
   return result.exit_code;
+}
+
+// appgen --door [FILE]: the form for a bulletin board's caller, from the
+// board's drop file (FILE, else the BBSDEV.DRP that BBSDEV_DRP names). The
+// file is read, and the connection checked, before the terminal is touched.
+int Door_Command(int argc, char** argv) {
+  if (argc > 3) return Usage_Error("unexpected argument " + Quoted(argv[3]));
+  std::string path;
+  std::string_view format;
+  if (argc == 3) {
+    path = argv[2];
+  } else if (const char* named = std::getenv("BBSDEV_DRP"); named != nullptr && *named != '\0') {
+    path = named;
+    format = "BBSDEV.DRP";
+  } else {
+    return Usage_Error("--door needs the drop file, or BBSDEV_DRP set to one");
+  }
+  appgen::Drop_File_Result read = appgen::Read_Drop_File(path, format);
+  if (!read.file) {
+    std::fprintf(stderr, "appgen: %s\n", read.error.c_str());
+    return 2;
+  }
+  const appgen::Drop_File& file = *read.file;
+  const std::string name = appgen::Visible_Name(path);
+  if (file.connection == appgen::Door_Connection::Serial) {
+    std::fprintf(stderr,
+                 "appgen: %s: serial doors are not supported; run appgen as a standard door\n",
+                 name.c_str());
+    return 2;
+  }
+  if (file.connection == appgen::Door_Connection::Socket) {
+    // The handle the file gives is trusted only as what it really is: a
+    // number that is no open socket here (another system's handle, a pty)
+    // leaves the caller on standard input and output.
+    struct stat handle {};
+    if (file.handle >= 0 && file.handle <= INT_MAX &&
+        fstat(static_cast<int>(file.handle), &handle) == 0 && S_ISSOCK(handle.st_mode)) {
+      std::fprintf(stderr,
+                   "appgen: %s: socket doors are not supported yet; run appgen as a standard "
+                   "door\n",
+                   name.c_str());
+      return 2;
+    }
+  }
+  Door_Caller door;
+  door.alias = file.alias;
+  door.charset = Door_Charset(file.characters);
+  door.columns = file.columns;
+  door.rows = file.rows;
+  // No time left at all still gets a moment: the run ends at its first wait.
+  if (file.seconds_left) door.seconds_left = std::max(*file.seconds_left, 1L);
+  return Run_In_Terminal(0, &door);
 }
 
 }  // namespace
@@ -194,6 +293,7 @@ int main(int argc, char** argv) {
     return Put(stdout, "appgen " APPGEN_VERSION "\n") ? 0 : 1;
   if (std::strcmp(argv[1], "--show") == 0) return Show_Command(argc, argv);
   if (std::strcmp(argv[1], "--answers") == 0) return Answers_Command(argc, argv);
+  if (std::strcmp(argv[1], "--door") == 0) return Door_Command(argc, argv);
   bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
   return Usage_Error(known ? "unexpected argument " + Quoted(argv[2])
                            : "unknown argument " + Quoted(argv[1]));

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -95,7 +96,7 @@ class CommandLine : public ::testing::Test {
 
 const std::string Usage =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...] | --idle-limit SECONDS]\n";
+    "              --answers [--json] [FILE...] | --idle-limit N | --door [FILE]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
@@ -151,7 +152,10 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--idle-limit", "604801"},
        "--idle-limit takes whole seconds from 1 to 604800, not '604801'"},
       {{"--idle-limit", "60", "x"}, "unexpected argument 'x'"},
+      {{"--door"}, "--door needs the drop file, or BBSDEV_DRP set to one"},
+      {{"--door", "door32.sys", "x"}, "unexpected argument 'x'"},
   };
+  unsetenv("BBSDEV_DRP");
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += "'" + a + "' ";
@@ -161,6 +165,83 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "appgen: " + c.complaint + "\n" + Usage);
   }
+}
+
+// --door reads the drop file before anything else: a file it cannot take, or
+// a connection it cannot serve, is one line naming the file (and the line),
+// status 2, nothing written and nothing made.
+TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("appgen-door-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(dir + "/run");
+  auto door32 = [&](const std::string& name, const std::string& type, const std::string& handle,
+                    const std::string& minutes) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        << type << "\r\n"
+        << handle << "\r\n38400\r\nMystic 1.12\r\n1\r\nKestrel Vale\r\nKes\r\n"
+        << "20\r\n"
+        << minutes << "\r\n1\r\n3\r\n";
+    return dir + "/" + name;
+  };
+  // A socket the board would hand over, as descriptor 7 of the door.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  auto with_socket = [&] {
+    dup2(pair[0], 7);
+    if (chdir((dir + "/run").c_str()) != 0) _exit(126);
+  };
+  std::ofstream(dir + "/node1.drp") << "2.0\r\n";
+  door32("bad/door32.sys", "2", "-1", "soon");
+  struct Case {
+    std::vector<std::string> args;
+    std::string bbsdev_drp;  // empty: not set
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--door", dir + "/DOOR.SYS"}, "", dir + "/DOOR.SYS: No such file or directory"},
+      {{"--door", dir + "/bad/door32.sys"},
+       "",
+       dir + "/bad/door32.sys, line 9: the minutes left is 'soon', not a number"},
+      {{"--door", dir + "/node1.drp"},
+       "",
+       dir + "/node1.drp: not a drop file appgen reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, "
+             "CHAIN.TXT or BBSDEV.DRP, in any case)"},
+      {{"--door"},
+       dir + "/node1.drp",
+       dir + "/node1.drp, line 1: the version is '2.0'; appgen reads version 1"},
+      {{"--door", door32("serial/door32.sys", "1", "0", "60")},
+       "",
+       dir + "/serial/door32.sys: serial doors are not supported; run appgen as a standard door"},
+      {{"--door", door32("socket/door32.sys", "2", "7", "60")},
+       "",
+       dir + "/socket/door32.sys: socket doors are not supported yet; run appgen as a standard "
+             "door"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (!c.bbsdev_drp.empty())
+      setenv("BBSDEV_DRP", c.bbsdev_drp.c_str(), 1);
+    else
+      unsetenv("BBSDEV_DRP");
+    Outcome o = Run_Appgen(c.args, "", with_socket);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "appgen: " + c.line + "\n");
+    EXPECT_TRUE(Names_In(dir + "/run").empty());
+  }
+  unsetenv("BBSDEV_DRP");
+  // A handle -1, or a number that is no socket here, is the caller on
+  // standard input and output: here no terminal, which is said as ever.
+  for (const std::string handle : {"-1", "1736"}) {
+    Outcome o = Run_Appgen({"--door", door32(handle + "/DOOR32.SYS", "2", handle, "60")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "appgen: needs an interactive terminal (standard input and output)\n");
+  }
+  close(pair[0]);
+  close(pair[1]);
+  std::filesystem::remove_all(dir);
 }
 
 // --show draws a file without a terminal too: plain text, 80 columns.
