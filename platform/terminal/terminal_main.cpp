@@ -245,19 +245,22 @@ int Door_Command(int argc, char** argv) {
                  name.c_str());
     return 2;
   }
-  if (file.connection == appgen::Door_Connection::Socket) {
-    // The handle the file gives is trusted only as what it really is: a
-    // number that is no open socket here (another system's handle, a pty)
-    // leaves the caller on standard input and output.
-    struct stat handle {};
-    if (file.handle >= 0 && file.handle <= INT_MAX &&
-        fstat(static_cast<int>(file.handle), &handle) == 0 && S_ISSOCK(handle.st_mode)) {
-      std::fprintf(stderr,
-                   "appgen: %s: socket doors are not supported yet; run appgen as a standard "
-                   "door\n",
-                   name.c_str());
-      return 2;
-    }
+  // The handle the file gives is trusted only as what it really is: a
+  // number that is no open socket here (another system's handle, a pty)
+  // leaves the caller on standard input and output, which a board may have
+  // made the socket itself.
+  auto is_socket = [](long fd) {
+    struct stat status {};
+    return fd >= 0 && fd <= INT_MAX && fstat(static_cast<int>(fd), &status) == 0 &&
+           S_ISSOCK(status.st_mode);
+  };
+  if ((file.connection == appgen::Door_Connection::Socket && is_socket(file.handle)) ||
+      is_socket(STDIN_FILENO)) {
+    std::fprintf(stderr,
+                 "appgen: %s: socket doors are not supported yet; run appgen as a standard "
+                 "door\n",
+                 name.c_str());
+    return 2;
   }
   Door_Caller door;
   door.alias = file.alias;

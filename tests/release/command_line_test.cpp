@@ -232,6 +232,13 @@ TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
     EXPECT_TRUE(Names_In(dir + "/run").empty());
   }
   unsetenv("BBSDEV_DRP");
+  // A board that makes the caller's socket the door's standard input.
+  Outcome on_socket = Run_Appgen({"--door", door32("stdin/DOOR32.SYS", "2", "-1", "60")}, "",
+                                 [&] { dup2(pair[0], 0); });
+  EXPECT_EQ(on_socket.status, 2);
+  EXPECT_EQ(on_socket.err, "appgen: " + dir +
+                               "/stdin/DOOR32.SYS: socket doors are not supported yet; run appgen "
+                               "as a standard door\n");
   // A handle -1, or a number that is no socket here, is the caller on
   // standard input and output: here no terminal, which is said as ever.
   for (const std::string handle : {"-1", "1736"}) {
