@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -27,14 +28,16 @@ std::string Binary() {
   return path ? path : "";
 }
 
-// The door on a new 80x24 pty, in Dir, its standard error to Dir/err.
+// The door on a new pty of Columns x Rows (80x24 by default), in Dir, its
+// standard error to Dir/err.
 class Door_On_Pty {
  public:
-  Door_On_Pty(const std::string& dir, const std::string& drop_file) : screen_(80, 24) {
+  Door_On_Pty(const std::string& dir, const std::string& drop_file, int columns = 80, int rows = 24)
+      : screen_(std::max(columns, 80), std::max(rows, 24)) {
     screen_.cp437 = true;
     winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -133,6 +136,36 @@ TEST(Door, ACp437CallerGetsCp437BytesAndTheAliasInHandle) {
   EXPECT_EQ(bytes.find("\xC2\xB7"), std::string::npos) << "the fill dot in UTF-8";
   // 80x24: the picture without its blank first row, the form's last row at the bottom.
   EXPECT_NE(door.Screen().Row_Text(16).find("Handle:"), std::string::npos);
+}
+
+// The screen: the drop file's size where it has one, else the pty's, else
+// 80x24. The door makes room for the picture at its first write: as many
+// line feeds as the screen it takes has rows.
+TEST(Door, TheScreenIsTheDropFilesElseThePtysElse80x24) {
+  if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
+  Scratch_Dir dir;
+  std::ofstream(dir.File("door32.sys"), std::ios::binary)
+      << "0\r\n0\r\n0\r\nMystic\r\n1\r\nKes\r\nKes\r\n20\r\n60\r\n1\r\n1\r\n";
+  // WWIV's CHAIN.TXT with the caller's 100 columns and 30 rows.
+  std::string chain;
+  for (const char* line : {"1", "Kes", "Kestrel Vale", "", "30", "M", "0", "12/13/26", "100", "30",
+                           "20", "0", "0", "1", "1", "3600.000"})
+    chain += std::string(line) + "\r\n";
+  std::ofstream(dir.File("chain.txt"), std::ios::binary) << chain;
+  struct Case {
+    const char* file;
+    int columns, rows;
+    int room;
+  };
+  for (const Case& c : {Case{"door32.sys", 0, 0, 24}, Case{"door32.sys", 90, 26, 26},
+                        Case{"chain.txt", 80, 24, 30}}) {
+    SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
+    Door_On_Pty door(dir.path, dir.File(c.file), c.columns, c.rows);
+    ASSERT_TRUE(door.Started());
+    std::string room = "\x1b[" + std::to_string(c.room) + ";1H" + std::string(c.room, '\n');
+    EXPECT_TRUE(door.Read_Until([&] { return door.Bytes().find(room) != std::string::npos; }, 10));
+  }
 }
 
 TEST(Door, TheCallersTimeIsSaidAndEndsTheRun) {
