@@ -262,6 +262,10 @@ int Door_Command(int argc, char** argv) {
                  name.c_str());
     return 2;
   }
+  // Not every board sets TERM for its doors; its callers' terminals are
+  // ANSI terminals, and the drop file says which characters they show.
+  if (const char* term = std::getenv("TERM"); term == nullptr || *term == '\0')
+    setenv("TERM", "ansi", 1);
   Door_Caller door;
   door.alias = file.alias;
   door.charset = Door_Charset(file.characters);

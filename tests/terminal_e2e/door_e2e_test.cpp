@@ -32,7 +32,8 @@ std::string Binary() {
 // standard error to Dir/err.
 class Door_On_Pty {
  public:
-  Door_On_Pty(const std::string& dir, const std::string& drop_file, int columns = 80, int rows = 24)
+  Door_On_Pty(const std::string& dir, const std::string& drop_file, int columns = 80, int rows = 24,
+              const char* term = "ansi")
       : screen_(std::max(columns, 80), std::max(rows, 24)) {
     screen_.cp437 = true;
     winsize size{};
@@ -43,7 +44,10 @@ class Door_On_Pty {
       int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err < 0 || chdir(dir.c_str()) != 0) _exit(126);
       dup2(err, 2);
-      setenv("TERM", "ansi", 1);
+      if (term != nullptr)
+        setenv("TERM", term, 1);
+      else
+        unsetenv("TERM");
       setenv("LC_ALL", "C.UTF-8", 1);
       unsetenv("APPGEN_CHARSET");
       unsetenv("COLORTERM");
@@ -156,12 +160,15 @@ TEST(Door, TheScreenIsTheDropFilesElseThePtysElse80x24) {
     const char* file;
     int columns, rows;
     int room;
+    const char* term;
   };
-  for (const Case& c : {Case{"door32.sys", 0, 0, 24}, Case{"door32.sys", 90, 26, 26},
-                        Case{"chain.txt", 80, 24, 30}}) {
+  // The first without TERM, as some boards start their doors: an ANSI terminal.
+  for (const Case& c :
+       {Case{"door32.sys", 0, 0, 24, nullptr}, Case{"door32.sys", 90, 26, 26, "ansi"},
+        Case{"chain.txt", 80, 24, 30, "ansi"}}) {
     SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.columns) + "x" +
                  std::to_string(c.rows));
-    Door_On_Pty door(dir.path, dir.File(c.file), c.columns, c.rows);
+    Door_On_Pty door(dir.path, dir.File(c.file), c.columns, c.rows, c.term);
     ASSERT_TRUE(door.Started());
     std::string room = "\x1b[" + std::to_string(c.room) + ";1H" + std::string(c.room, '\n');
     EXPECT_TRUE(door.Read_Until([&] { return door.Bytes().find(room) != std::string::npos; }, 10));
