@@ -568,8 +568,10 @@ void Terminal_Host::Check_Time_Left(Nanoseconds now) {
   if (has_frame_) Present(last_frame_);
 }
 
-Frame Terminal_Host::Shown_Frame() const {
-  return time_notice_ ? With_Notice(last_frame_, time_left_.Notice_Text()) : last_frame_;
+const Frame& Terminal_Host::Shown_Frame() {
+  if (!time_notice_) return last_frame_;
+  noticed_frame_ = With_Notice(last_frame_, time_left_.Notice_Text());
+  return noticed_frame_;
 }
 
 void Terminal_Host::Read_Input() {

@@ -122,7 +122,7 @@ class Terminal_Host final : public Host {
   void Check_Idle(Nanoseconds now);
   void Check_Time_Left(Nanoseconds now);
   // The newest frame as it is to be shown: with the time notice when it is up.
-  Frame Shown_Frame() const;
+  const Frame& Shown_Frame();
   // Raw mode and appgen's modes; Handed_Back: the terminal holds the user's
   // modes (start-up, after a hand-back), which are saved first.
   void Take_Over(bool handed_back);
@@ -157,6 +157,7 @@ class Terminal_Host final : public Host {
   bool idle_ended_ = false;
   Time_Left time_left_{0, 0};
   bool time_notice_ = false;  // the frames go out with the time notice
+  Frame noticed_frame_{};     // the newest frame with it
   bool time_ended_ = false;
   bool size_known_ = false;
   Nanoseconds last_poll_ = 0;
