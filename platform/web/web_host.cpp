@@ -87,19 +87,6 @@ std::string Screen_Text(const Frame& frame) {
   return text;
 }
 
-// A fade is under way while the colours are neither all black nor the
-// palette the program started with (which its fades go back to).
-bool Mid_Fade(const Frame& frame) {
-  static const Frame rest = Power_On_Frame();
-  bool black = true, at_rest = true;
-  for (int colour = 0; colour < 16; ++colour) {
-    auto rgb = frame.Colour_Rgb(colour);
-    black = black && rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
-    at_rest = at_rest && rgb == rest.Colour_Rgb(colour);
-  }
-  return !black && !at_rest;
-}
-
 Row_Span Both(Row_Span a, Row_Span b) {
   if (a.Empty()) return b;
   if (b.Empty()) return a;
@@ -117,8 +104,8 @@ Web_Host::Web_Host() : pixels_(Vga_Picture::Width * Vga_Picture::Height) {
   real_origin_ms_ = Real_Ms();
   last_replay_yield_ms_ = real_origin_ms_;
   // Motion reduced: no intro, and each fade shown only at its end.
-  flat_fades_ = appgen_js_reduced_motion() != 0;
-  skipping_intro_ = flat_fades_;
+  bool reduced = appgen_js_reduced_motion() != 0;
+  run_ahead_ = Run_Ahead({.skip_intro = reduced, .reduced_motion = reduced});
 }
 
 Web_Host::~Web_Host() {
@@ -160,8 +147,7 @@ void Web_Host::Go_Live() {
 }
 
 bool Web_Host::Ahead() {
-  bool ahead = skipping_intro_ || (flat_fades_ && have_frame_ && Mid_Fade(frame_));
-  if (ahead) {
+  if (run_ahead_.Ahead()) {
     if (ahead_) Yield_Now_And_Then();
     ahead_ = true;
     return true;
@@ -174,7 +160,7 @@ bool Web_Host::Ahead() {
 }
 
 void Web_Host::Skip_Intro() {
-  if (!input_waited_) skipping_intro_ = true;
+  run_ahead_.Skip_Intro();
 }
 
 Nanoseconds Web_Host::Display_Now() const {
@@ -230,16 +216,15 @@ void Web_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
     }
   }
   // Keys typed while the intro is passed wait for the menu.
-  if (replaying_ || !skipping_intro_) Deliver(sink);
+  if (replaying_ || !run_ahead_.Holds_Input()) Deliver(sink);
 }
 
 bool Web_Host::Wait_For_Input(Input_Sink& sink) {
   ++calls_;
   sink_ = &sink;
-  if (!input_waited_) {
+  if (!run_ahead_.Intro_Over()) {
     // The first wait for a key is the menu's: the intro is over.
-    input_waited_ = true;
-    skipping_intro_ = false;
+    run_ahead_.Input_Waited();
     appgen_js_intro_over();
   }
   while (!Deliver(sink)) {
@@ -256,6 +241,7 @@ bool Web_Host::Wait_For_Input(Input_Sink& sink) {
 void Web_Host::Present(const Frame& frame) {
   frame_ = frame;
   have_frame_ = true;
+  run_ahead_.Presented(frame);
   // The text only when the characters changed (a fade changes the colours
   // alone: no string made 70 times a second for the page to throw away).
   if (!replaying_ && !Ahead())

@@ -29,8 +29,9 @@
 
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/display/vga_picture.h"
+#include "platform/host.h"
+#include "platform/run_ahead.h"
 
 namespace appgen {
 
@@ -63,8 +64,8 @@ class Web_Host final : public Host {
   bool Replaying(bool waiting = false);
   // Whether the program runs ahead of the real clock now, as a replay does
   // (no sleeping, drawing or sound): through the intro when it is passed,
-  // and through each fade when motion is reduced. Coming out of it, the
-  // host goes live where the program is.
+  // and through each fade when motion is reduced (platform/run_ahead.h).
+  // Coming out of it, the host goes live where the program is.
   bool Ahead();
   void Go_Live();
   // Lets the page have its turn now and then while the program runs unseen.
@@ -82,10 +83,8 @@ class Web_Host final : public Host {
   double last_replay_yield_ms_ = 0;  // a replay last let the page have its turn
   double calls_ = 0;                 // host calls so far (Sleep_Until and Wait_For_Input)
   bool replaying_ = true;
-  bool ahead_ = false;           // running ahead (see Ahead)
-  bool skipping_intro_ = false;  // the intro is passed: on ahead to the menu
-  bool flat_fades_ = false;      // motion reduced: fades take no time and show their end
-  bool input_waited_ = false;    // the program has waited for a key (the menu's)
+  bool ahead_ = false;   // running ahead (see Ahead)
+  Run_Ahead run_ahead_;  // the intro passed, the fades flat
   unsigned tone_hz_ = 0;
   const Input_Sink* sink_ = nullptr;  // the keyboard the program's input goes to
 
