@@ -211,7 +211,8 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
     : options_(options),
       renderer_({options.depth, options.family == Terminal_Family::Linux, options.charset}),
       decoder_(options.family, options.esc_delay),
-      queue_(options.output_fd) {
+      queue_(options.output_fd),
+      run_ahead_(options.motion) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read = pipe_fds[0];
@@ -237,7 +238,7 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
   int rows = renderer_.Terminal_Rows();
   std::string room = "\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
   Write(room);
-  last_poll_ = Now();
+  last_poll_ = Clock();
   last_input_ = last_poll_;
   time_left_ = Time_Left(last_poll_, options_.time_limit);
 }
@@ -336,9 +337,9 @@ bool Terminal_Host::Ask_For_Palette() {
   Write(Palette_Query());
   queue_.Drain();
   Palette_Probe probe;
-  Nanoseconds end = Now() + Probe_Limit;
+  Nanoseconds end = Clock() + Probe_Limit;
   while (!probe.Done() && !eof_) {
-    Nanoseconds left = end - Now();
+    Nanoseconds left = end - Clock();
     if (left <= 0) break;
     pollfd fd{tty_in, POLLIN, 0};
     int r = poll(&fd, 1, Poll_Timeout(left));
@@ -353,11 +354,11 @@ bool Terminal_Host::Ask_For_Palette() {
   }
   // Answers still on their way (a slow link) are taken out when they come,
   // even in pieces, rather than typed into the form.
-  if (!probe.Done()) decoder_.Expect_Reply_Until(Now() + Late_Reply_Limit);
+  if (!probe.Done()) decoder_.Expect_Reply_Until(Clock() + Late_Reply_Limit);
   probe.Finish();
   std::string other = probe.Take_Other_Bytes();
-  if (!other.empty()) decoder_.Feed(other, Now(), held_.Incoming());
-  if (eof_) decoder_.Expire(Now(), held_.Incoming(), true);
+  if (!other.empty()) decoder_.Feed(other, Clock(), held_.Incoming());
+  if (eof_) decoder_.Expire(Clock(), held_.Incoming(), true);
   Admit_Held_Events();
   renderer_.Set_User_Palette(probe.Colours());
   return probe.Palette_Answered();
@@ -375,9 +376,9 @@ void Terminal_Host::Restore(bool below_picture) {
 // Limit.
 void Terminal_Host::Drain_Reports(Nanoseconds limit) {
   std::string seen;
-  Nanoseconds end = Now() + limit;
+  Nanoseconds end = Clock() + limit;
   for (;;) {
-    Nanoseconds left = end - Now();
+    Nanoseconds left = end - Clock();
     if (left <= 0) return;
     pollfd fd{tty_in, POLLIN, 0};
     int r = poll(&fd, 1, Poll_Timeout(left));
@@ -432,16 +433,23 @@ void Terminal_Host::Write(const std::string& bytes) {
   queue_.Send(bytes);
 }
 
-Nanoseconds Terminal_Host::Now() {
+Nanoseconds Terminal_Host::Clock() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
+// The program's clock: the real one, and the time it ran ahead unseen.
+Nanoseconds Terminal_Host::Now() {
+  return Clock() + skipped_;
+}
+
 void Terminal_Host::Present(const Frame& frame) {
   last_frame_ = frame;
   has_frame_ = true;
-  if (!active_) return;
+  run_ahead_.Presented(frame);
+  unshown_ = run_ahead_.Ahead();
+  if (!active_ || unshown_) return;
   // Unless the terminal takes it now, this frame waits, in place of any
   // that waited before it.
   bool replaced = frame_waiting_;
@@ -452,7 +460,7 @@ void Terminal_Host::Present(const Frame& frame) {
 }
 
 bool Terminal_Host::Frame_Allowed() {
-  return queue_.Ready() && pacing_.Frame_Allowed(Now());
+  return queue_.Ready() && pacing_.Frame_Allowed(Clock());
 }
 
 bool Terminal_Host::Send_Waiting_Frame(bool force) {
@@ -464,7 +472,7 @@ bool Terminal_Host::Send_Waiting_Frame(bool force) {
     // ever on its way to a slow terminal ahead of the newest picture.
     Screen_Renderer trial = renderer_;
     trial.Render(Shown_Frame(), out);
-    if (!pacing_.Fits(out.size(), Now())) {
+    if (!pacing_.Fits(out.size(), Clock())) {
       frame_too_big_ = true;
       frame_waiting_ = true;
       return false;
@@ -475,21 +483,21 @@ bool Terminal_Host::Send_Waiting_Frame(bool force) {
   }
   frame_waiting_ = false;
   frame_too_big_ = false;
-  pacing_.Sending(out, Now());
+  pacing_.Sending(out, Clock());
   Write(out);
-  if (!queue_.Flush()) pacing_.Congested(Now());
+  if (!queue_.Flush()) pacing_.Congested(Clock());
   Update_Emergency_Restore();
   return true;
 }
 
 void Terminal_Host::Tone(unsigned hz) {
-  if (hz == 0 || !active_) return;
+  if (hz == 0 || !active_ || run_ahead_.Ahead()) return;
   if (sink_ != nullptr) bell_.Keys_Waiting(sink_->Keys_Waiting());
-  if (bell_.Program_Bell(Now())) Write("\a");
+  if (bell_.Program_Bell(Clock())) Write("\a");
 }
 
 void Terminal_Host::Ring_Bell(std::uint32_t paste) {
-  if (active_ && bell_.Ring(Now(), paste)) Write("\a");
+  if (active_ && bell_.Ring(Clock(), paste)) Write("\a");
 }
 
 void Terminal_Host::Suspend() {
@@ -578,9 +586,9 @@ void Terminal_Host::Read_Input() {
   char buffer[4096];
   ssize_t n = read(tty_in, buffer, sizeof buffer);
   if (n > 0) {
-    last_input_ = Now();
+    last_input_ = Clock();
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now(), held_.Incoming());
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock(), held_.Incoming());
   } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
     return;
   } else {
@@ -603,7 +611,7 @@ void Terminal_Host::Admit_Held_Events() {
 void Terminal_Host::Hang_Up() {
   if (eof_) return;
   eof_ = true;
-  decoder_.Expire(Now(), held_.Incoming(), true);
+  decoder_.Expire(Clock(), held_.Incoming(), true);
   pending_suspend = 0;
 }
 
@@ -616,6 +624,8 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
     ending_signal_ = 0;
     throw Program_Halted{130};
   }
+  // Typed while the intro is skipped: waits for the menu.
+  if (run_ahead_.Holds_Input()) return false;
   bool delivered = false, bell = false;
   std::uint32_t bell_paste = 0;  // the paste the bell is for, if all of it is
   auto refuse = [&](const Input_Event& e) {
@@ -651,7 +661,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
 #endif
         sink.Key(e.ch, e.scan);
         bell_.Key_Given(e.paste);
-        time_left_.Key(Now());
+        time_left_.Key(Clock());
         delivered = true;
         break;
       case Input_Event::Kind::Mouse:
@@ -677,7 +687,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
   for (;;) {
     if (!eof_ && queue_.Dead()) Hang_Up();
     Check_Signals();
-    Nanoseconds now = Now();
+    Nanoseconds now = Clock();
     if (auto deadline = decoder_.Deadline(); deadline && *deadline <= now) {
       // Bytes that came while the program was busy are no gap in the input:
       // read them before the decoder decides on a timeout.
@@ -706,8 +716,8 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
                      {eof_ ? -1 : tty_in, POLLIN, 0},
                      {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
     int r = poll(fds, 3, Poll_Timeout(timeout));
-    last_poll_ = Now();
-    if (r > 0 && fds[2].revents != 0 && !queue_.Flush()) pacing_.Congested(Now());
+    last_poll_ = Clock();
+    if (r > 0 && fds[2].revents != 0 && !queue_.Flush()) pacing_.Congested(Clock());
     if (r > 0) {
       if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -745,17 +755,36 @@ void Terminal_Host::Sleep_Until(Nanoseconds time, Input_Sink& sink) {
   if (time >= checked_time_ && time - checked_time_ < Clock_Check_Step) return;
   checked_time_ = time;
   Check_Signals();
+  if (run_ahead_.Ahead()) {
+    // Unseen: the program's clock jumps to Time rather than waiting for it.
+    // The terminal is still read (Ctrl-C ends the run at once; keys wait).
+    skipped_ += std::max<Nanoseconds>(time - Now(), 0);
+    if (Clock() - last_poll_ >= Poll_Interval) Pump(sink, Clock(), false);
+    return;
+  }
+  Show_Unshown();
   Nanoseconds now = Now();
   if (time - now > Sleep_Threshold) {
-    Pump(sink, time, false);
-  } else if (now - last_poll_ >= Poll_Interval) {
-    Pump(sink, now, false);
+    Pump(sink, time - skipped_, false);
+  } else if (now - last_poll_ - skipped_ >= Poll_Interval) {
+    Pump(sink, now - skipped_, false);
   }
 }
 
 bool Terminal_Host::Wait_For_Input(Input_Sink& sink) {
+  // The first wait for input is the menu's: a skipped intro is over.
+  run_ahead_.Input_Waited();
+  Show_Unshown();
   if (Pump(sink, 0, true)) return true;
   return false;
+}
+
+// The last frame, made while the program ran ahead, goes out now that it
+// no longer does.
+void Terminal_Host::Show_Unshown() {
+  if (!unshown_) return;
+  unshown_ = false;
+  Present(last_frame_);
 }
 
 }  // namespace appgen

@@ -20,6 +20,10 @@
 // no more time pass in real time: the input already read still reaches the
 // program, and its next wait for a key ends the run (run-time error 100).
 //
+// With the intro skipped or motion reduced (Terminal_Options::motion), the
+// program runs ahead of the real clock unseen through the intro or each fade
+// (platform/run_ahead.h); the clock it is given then stays that far ahead.
+//
 // Output never blocks the program: frames go out through an Output_Queue, and
 // a frame made while the terminal has not taken the last one (Output_Pacing)
 // waits; a newer frame replaces it, and the newest is drawn as soon as the
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/run_ahead.h"
 #include "platform/terminal/bell_gate.h"
 #include "platform/terminal/held_events.h"
 #include "platform/terminal/key_decoder.h"
@@ -68,6 +73,8 @@ struct Terminal_Options {
   // are announced on the bottom row (Time_Left), and when it is up the
   // program ends as it does at the idle limit.
   Nanoseconds time_limit = 0;
+  // The intro skipped, the fades shown at their end (platform/run_ahead.h).
+  Motion_Choice motion;
 };
 
 // The exit status of a program ended by its idle limit (as timeout(1)'s).
@@ -102,6 +109,7 @@ class Terminal_Host final : public Host {
   // had taken the last.
   long Frames_Skipped() const { return frames_skipped_; }
 
+  // The program's clock: the real one, moved on by the time run ahead.
   Nanoseconds Now() override;
   void Sleep_Until(Nanoseconds time, Input_Sink& sink) override;
   bool Wait_For_Input(Input_Sink& sink) override;
@@ -143,6 +151,9 @@ class Terminal_Host final : public Host {
   // false is returned), unless Force.
   bool Send_Waiting_Frame(bool force = false);
   bool Frame_Allowed();
+  void Show_Unshown();
+  // The real clock, which the terminal, its input and its output go by.
+  static Nanoseconds Clock();
 
   Terminal_Options options_;
   Screen_Renderer renderer_;
@@ -177,6 +188,9 @@ class Terminal_Host final : public Host {
   bool frame_too_big_ = false;
   long frames_skipped_ = 0;
   Mouse_Tracker mouse_;
+  Run_Ahead run_ahead_;
+  Nanoseconds skipped_ = 0;  // the program's clock ran ahead of the real one by this
+  bool unshown_ = false;     // last_frame_ came while running ahead: not shown yet
 };
 
 }  // namespace appgen

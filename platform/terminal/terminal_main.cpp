@@ -1,7 +1,8 @@
 // appgen: the halvoren application generator in a terminal.
 //
-// Without arguments (or with --idle-limit, or --door for a bulletin board's
-// caller) it runs the application form. --help, --version, --show
+// Without arguments, or with the run's options (--idle-limit, --skip-intro,
+// --reduced-motion), it runs the application form; --door runs it for a
+// bulletin board's caller. --help, --version, --show
 // and --answers answer on standard output without a terminal; anything else
 // is a usage error.
 #include <signal.h>
@@ -35,28 +36,28 @@ namespace {
 
 constexpr const char* Usage_Line =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...] | --idle-limit N | --door [FILE]]\n";
+    "              --answers [--json] [FILE...] | --door [FILE] |\n"
+    "              [--skip-intro] [--reduced-motion] [--idle-limit SECONDS]]\n";
 
 constexpr const char* Help_Text =
     "The halvoren application generator: apply to join halvoren, a music\n"
-    "production group, as a musician, artist, coder or other, in three\n"
-    "full-screen forms. The answers are written to xx-halv.app in the current\n"
-    "directory, an ANSI file that shows the filled-in forms: appgen --show.\n"
+    "production group, in three full-screen forms. The answers go to xx-halv.app\n"
+    "in the current directory, an ANSI file that shows them: appgen --show.\n"
     "\n"
-    "Run it without arguments in a terminal of at least 80x24.\n"
-    "In the menu: Up and Down choose, Enter applies, Esc leaves. In the forms:\n"
-    "Tab and Shift-Tab move between fields, F10 saves the form and goes on,\n"
-    "Esc leaves the form, Alt-E erases it; Ctrl-C quits at any time.\n"
+    "In a terminal of at least 80x24. Menu: Up and Down choose, Enter applies,\n"
+    "Esc leaves. Forms: Tab and Shift-Tab move between fields, F10 saves the\n"
+    "form and goes on, Esc leaves it, Alt-E erases it; Ctrl-C quits at any time.\n"
     "\n"
-    "Options:\n"
-    "  --help, --version  show this text, or the version, and exit\n"
-    "  --idle-limit N  run the form, ended when no key comes for N seconds\n"
-    "  --door [FILE]  run the form as a BBS door for the caller in a drop file\n"
-    "  --show [FILE]  draw an application file (xx-halv.app) and exit\n"
+    "  --skip-intro      run the form from the menu, the intro passed unseen\n"
+    "  --reduced-motion  show each fade at its end at once (kind to a slow line)\n"
+    "  --idle-limit N    run the form, ended when no key comes for N seconds\n"
+    "  --door [FILE]     run the form as a BBS door for the caller in a drop file\n"
+    "  --help, --version show this text, or the version, and exit\n"
+    "  --show [FILE]     draw an application file (xx-halv.app) and exit\n"
     "  --show FILE --png OUT.png [--force]\n"
-    "                 write its picture to a new PNG file (--force: may replace one)\n"
+    "                    write its picture to a new PNG file (--force: may replace)\n"
     "  --answers [--json] [FILE...]\n"
-    "                 print the answers of application files: CSV, or JSON Lines\n"
+    "                    print the answers of application files: CSV, or JSON Lines\n"
     "\n"
     "See appgen(1) for the keys, the environment and the exit statuses.\n";
 
@@ -159,7 +160,14 @@ appgen::Charset Door_Charset(appgen::Door_Characters characters) {
   return appgen::Charset::Cp437;
 }
 
-int Run_In_Terminal(long idle_seconds, const Door_Caller* door = nullptr) {
+// How the form is to run: the run's options.
+struct Run_Choice {
+  long idle_seconds = 0;  // 0: no limit
+  appgen::Motion_Choice motion;
+};
+
+int Run_In_Terminal(const Run_Choice& choice, const Door_Caller* door = nullptr) {
+  long idle_seconds = choice.idle_seconds;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "appgen: needs an interactive terminal (standard input and output)\n");
     return 1;
@@ -176,6 +184,7 @@ int Run_In_Terminal(long idle_seconds, const Door_Caller* door = nullptr) {
   {
     appgen::Terminal_Options options = appgen::Terminal_Options_From_Environment();
     options.idle_limit = appgen::Milliseconds(idle_seconds * 1000);
+    options.motion = choice.motion;
     if (door != nullptr) Set_Door_Options(*door, options);
     appgen::Terminal_Host host(options);
     try {
@@ -273,7 +282,41 @@ int Door_Command(int argc, char** argv) {
   door.rows = file.rows;
   // No time left at all still gets a moment: the run ends at its first wait.
   if (file.seconds_left) door.seconds_left = std::max(*file.seconds_left, 1L);
-  return Run_In_Terminal(0, &door);
+  return Run_In_Terminal(Run_Choice{}, &door);
+}
+
+bool Is_Run_Option(const char* argument) {
+  return std::strcmp(argument, "--idle-limit") == 0 || std::strcmp(argument, "--skip-intro") == 0 ||
+         std::strcmp(argument, "--reduced-motion") == 0;
+}
+
+// appgen [--skip-intro] [--reduced-motion] [--idle-limit SECONDS]: in any
+// order, each at most once.
+int Run_Command(int argc, char** argv) {
+  Run_Choice choice;
+  bool idle_given = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!idle_given && std::strcmp(argv[i], "--idle-limit") == 0) {
+      if (i + 1 == argc) return Usage_Error("--idle-limit needs a number of seconds");
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      long seconds = std::strtol(text, &end, 10);
+      if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || seconds < 1 ||
+          seconds > 7 * 24 * 3600)
+        return Usage_Error("--idle-limit takes whole seconds from 1 to 604800, not " +
+                           Quoted(text));
+      choice.idle_seconds = seconds;
+      idle_given = true;
+    } else if (!choice.motion.skip_intro && std::strcmp(argv[i], "--skip-intro") == 0) {
+      choice.motion.skip_intro = true;
+    } else if (!choice.motion.reduced_motion && std::strcmp(argv[i], "--reduced-motion") == 0) {
+      choice.motion.reduced_motion = true;
+    } else {
+      return Usage_Error("unexpected argument " + Quoted(argv[i]));
+    }
+  }
+  return Run_In_Terminal(choice);
 }
 
 }  // namespace
@@ -281,19 +324,7 @@ int Door_Command(int argc, char** argv) {
 int main(int argc, char** argv) {
   // The terminal's character set, as curses programs take it.
   std::setlocale(LC_CTYPE, "");
-  if (argc <= 1) return Run_In_Terminal(0);
-  if (std::strcmp(argv[1], "--idle-limit") == 0) {
-    if (argc < 3) return Usage_Error("--idle-limit needs a number of seconds");
-    const char* text = argv[2];
-    char* end = nullptr;
-    errno = 0;
-    long seconds = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || seconds < 1 ||
-        seconds > 7 * 24 * 3600)
-      return Usage_Error("--idle-limit takes whole seconds from 1 to 604800, not " + Quoted(text));
-    if (argc > 3) return Usage_Error("unexpected argument " + Quoted(argv[3]));
-    return Run_In_Terminal(seconds);
-  }
+  if (argc <= 1 || Is_Run_Option(argv[1])) return Run_Command(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
     return Put(stdout, Usage_Line) && Put(stdout, "\n") && Put(stdout, Help_Text) ? 0 : 1;
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)

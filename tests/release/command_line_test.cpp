@@ -96,14 +96,16 @@ class CommandLine : public ::testing::Test {
 
 const std::string Usage =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...] | --idle-limit N | --door [FILE]]\n";
+    "              --answers [--json] [FILE...] | --door [FILE] |\n"
+    "              [--skip-intro] [--reduced-motion] [--idle-limit SECONDS]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
   Outcome o = Run_Appgen({"--help"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out.rfind(Usage, 0), 0u) << o.out;
-  for (const char* mention : {"--version", "xx-halv.app", "F10", "Esc", "appgen(1)"})
+  for (const char* mention :
+       {"--version", "--skip-intro", "--reduced-motion", "xx-halv.app", "F10", "Esc", "appgen(1)"})
     EXPECT_NE(o.out.find(mention), std::string::npos) << mention;
   // Short enough for one screen, and no escape sequences: it is plain text.
   EXPECT_LE(std::count(o.out.begin(), o.out.end(), '\n'), 24);
@@ -154,6 +156,13 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--idle-limit", "60", "x"}, "unexpected argument 'x'"},
       {{"--door"}, "--door needs the drop file, or BBSDEV_DRP set to one"},
       {{"--door", "door32.sys", "x"}, "unexpected argument 'x'"},
+      {{"--idle-limit", "60", "--idle-limit", "60"}, "unexpected argument '--idle-limit'"},
+      {{"--skip-intro", "--idle-limit"}, "--idle-limit needs a number of seconds"},
+      {{"--skip-intro", "--skip-intro"}, "unexpected argument '--skip-intro'"},
+      {{"--reduced-motion", "--show"}, "unexpected argument '--show'"},
+      {{"--reduced-motion", "--skip-intro", "--reduced-motion"},
+       "unexpected argument '--reduced-motion'"},
+      {{"--skip-intro=1"}, "unknown argument '--skip-intro=1'"},
   };
   unsetenv("BBSDEV_DRP");
   for (const Case& c : cases) {

@@ -159,6 +159,101 @@ TEST(TerminalOutput, ASlowTerminalGetsTheNewestFrameAndNeverHoldsTheProgramBack)
   }
 }
 
+// Nothing of a picture on the screen yet.
+bool Blank(const Vt_Model& vt) {
+  for (int row = 1; row <= Frame::Rows; ++row)
+    for (int column = 1; column <= Frame::Columns; ++column)
+      if (vt.At(column, row).ch != U' ' && vt.At(column, row).ch != 0) return false;
+  return true;
+}
+
+class Key_Counter final : public Input_Sink {
+ public:
+  void Key(std::uint8_t, std::uint8_t) override { ++keys; }
+  void Mouse_Move(int, int) override {}
+  void Mouse_Button(int, bool) override {}
+  int keys = 0;
+};
+
+// The intro skipped: the program's clock runs ahead without waiting, nothing
+// it presents is drawn, and a key typed meanwhile is held for the first wait
+// for input (the menu's), which draws the newest picture.
+TEST(TerminalOutput, SkippedIntroRunsAheadUnseenAndHoldsKeysForTheMenu) {
+  Test_Pty pty;
+  ASSERT_GE(pty.master, 0);
+  {
+    Slow_Terminal terminal(pty.master);
+    terminal.Read(true);
+    Terminal_Options options = pty.Host_Options();
+    options.motion.skip_intro = true;
+    Terminal_Host host(options);
+    Key_Counter sink;
+    ASSERT_EQ(write(pty.master, "a", 1), 1);
+    auto start = std::chrono::steady_clock::now();
+    Nanoseconds until = host.Now() + Milliseconds(10'000);
+    for (int i = 0; i < 50; ++i) {
+      host.Present(Whole_Screen(i));
+      host.Sleep_Until(host.Now() + Milliseconds(200), sink);
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the terminal is looked at
+    }
+    EXPECT_GE(host.Now(), until);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not waited";
+    EXPECT_EQ(sink.keys, 0) << "the key waits for the menu";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Blank(terminal.Screen())) << "nothing drawn";
+    ASSERT_EQ(write(pty.master, "b", 1), 1);  // so that a wait for input ends, whatever held "a"
+    EXPECT_TRUE(host.Wait_For_Input(sink));
+    EXPECT_GE(sink.keys, 1);
+    EXPECT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), Whole_Screen(49));
+    }));
+    // From the menu on, time passes in real time again.
+    auto before = std::chrono::steady_clock::now();
+    host.Sleep_Until(host.Now() + Milliseconds(300), sink);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(250));
+    host.Restore();
+  }
+}
+
+// Motion reduced: a frame in the middle of a fade is never drawn and takes
+// no time; the fade's end (black, or the colours the display started with)
+// is drawn as ever.
+TEST(TerminalOutput, ReducedMotionDrawsOnlyTheEndsOfAFade) {
+  Test_Pty pty;
+  ASSERT_GE(pty.master, 0);
+  {
+    Slow_Terminal terminal(pty.master);
+    terminal.Read(true);
+    Terminal_Options options = pty.Host_Options();
+    options.motion.reduced_motion = true;
+    Terminal_Host host(options);
+    Null_Sink sink;
+    Frame black = Whole_Screen(0);
+    black.dac.fill(0);
+    Frame half = Whole_Screen(1);
+    for (std::uint8_t& c : half.dac) c = static_cast<std::uint8_t>(c / 2);
+    Frame full = Whole_Screen(2);
+    host.Present(black);
+    ASSERT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), black);
+    }));
+    auto start = std::chrono::steady_clock::now();
+    host.Present(half);
+    host.Sleep_Until(host.Now() + Milliseconds(10'000), sink);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not waited";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Shows(terminal.Screen(), black)) << "the middle of the fade never drawn";
+    host.Present(full);
+    EXPECT_TRUE(Wait_For([&] {
+      host.Sleep_Until(host.Now() + Milliseconds(20), sink);
+      return Shows(terminal.Screen(), full);
+    }));
+    host.Restore();
+  }
+}
+
 TEST(TerminalOutput, OnlyOneWholeScreenIsOnItsWayBeforeTheTerminalAnswers) {
   Test_Pty pty;
   ASSERT_GE(pty.master, 0);
