@@ -261,8 +261,15 @@ inline std::ostream& operator<<(std::ostream& out, const Cursor& c) {
   return out << "(" << c.column << "," << c.row << (c.visible ? ", visible)" : ", hidden)");
 }
 
+// The program's options for a run that tests neither the intro nor the
+// fades: it starts at the menu and shows each fade at its end, so that the
+// run takes only as long as its typing.
+constexpr const char* Fast_Start = "--skip-intro --reduced-motion";
+
 struct Run_Options {
   int columns = 80, rows = 25;
+  // Words after the program's name (none: the intro and the fades in real time).
+  std::string arguments = Fast_Start;
   std::string env = "COLORTERM=truecolor";
   // Shell commands run in the pane first (in the scratch directory).
   std::string setup;
@@ -294,7 +301,8 @@ class Appgen_Terminal {
     const std::string d = Shell_Quote(scratch_.path);
     const std::string inner =
         "echo $$ > " + d + "/pid; exec " + options.launcher + " env " + options.env + " " +
-        (options.program.empty() ? Shell_Quote(Appgen_Binary()) : options.program);
+        (options.program.empty() ? Shell_Quote(Appgen_Binary()) + " " + options.arguments
+                                 : options.program);
     std::string command = "ulimit -c 0; cd " + d + " || exit; " +
                           (options.setup.empty() ? "" : options.setup + "; ") + "cd " +
                           Shell_Quote(Work()) + " || exit; stty -g > " + d + "/before; sh -c " +

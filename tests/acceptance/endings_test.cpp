@@ -19,14 +19,14 @@ namespace {
 
 struct Ending {
   const char* where;
-  std::vector<std::string> keys_in_intro;  // typed ahead; the menu and forms read them later
-  int signal;                              // 0: Ctrl-C typed
+  std::vector<std::string> keys_at_menu;  // typed ahead; the menu and forms read them later
+  int signal;                             // 0: Ctrl-C typed
   std::string status;
   Stage shown;  // the screen left showing
 };
 
-// Waits until the run stands at its stage: the intro while it fades; the
-// others once they wait for a key.
+// Waits until the run stands at its stage: the intro while it fades (that
+// run alone sits through it); the others once they wait for a key.
 ::testing::AssertionResult At_Stage(const Appgen_Terminal& t, const std::string& where) {
   if (where == "intro") return ::testing::AssertionSuccess();
   if (where == "menu") return Reaches_Menu(t, 19);
@@ -62,11 +62,15 @@ void Expect_Prompt_Below_Picture(const Appgen_Terminal& t, Stage shown) {
 
 void End_At(const Appgen_Terminal& t, const Ending& e) {
   SCOPED_TRACE(e.where);
-  Screen intro;
-  ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
-                            Menu_Timeout, &intro))
-      << intro.Dump();
-  if (!e.keys_in_intro.empty()) t.Keys(e.keys_in_intro);
+  if (std::string(e.where) == "intro") {
+    Screen intro;
+    ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
+                              Menu_Timeout, &intro))
+        << intro.Dump();
+  } else {
+    ASSERT_TRUE(Reaches_Menu(t, 19));
+  }
+  if (!e.keys_at_menu.empty()) t.Keys(e.keys_at_menu);
   ASSERT_TRUE(At_Stage(t, e.where));
   if (e.signal != 0) {
     pid_t pid = t.Pid();
@@ -97,8 +101,12 @@ TEST(Endings, SignalsAndCtrlCAtEveryStageHandTheTerminalBack) {
       {"info screen", {"Enter", "F10", "F10", "Enter", "F10"}, SIGHUP, "129", Stage::Info},
   };
   std::vector<std::unique_ptr<Appgen_Terminal>> runs;
-  for (std::size_t i = 0; i < endings.size(); ++i)
-    runs.push_back(std::make_unique<Appgen_Terminal>(With_Prompt()));
+  for (const Ending& e : endings) {
+    Run_Options o = With_Prompt();
+    // The intro in real time for the signal that comes during it.
+    if (std::string(e.where) == "intro") o.arguments = "";
+    runs.push_back(std::make_unique<Appgen_Terminal>(o));
+  }
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < endings.size(); ++i)
     threads.emplace_back([&, i] { End_At(*runs[i], endings[i]); });

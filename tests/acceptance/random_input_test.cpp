@@ -152,14 +152,21 @@ std::string File_Shape_Problem(const std::string& file) {
   return "no role's file has this shape (" + std::to_string(got.size()) + " lines)";
 }
 
-void Random_Run(const Appgen_Terminal& t, unsigned seed) {
+// With_Intro: the first burst comes during the intro, whose cards the run
+// shows in real time; else the run starts at the menu. The fades are flat.
+void Random_Run(const Appgen_Terminal& t, unsigned seed, bool with_intro) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  Screen intro;
-  ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
-                            Menu_Timeout, &intro))
-      << intro.Dump();
-  t.Bytes(Burst(rng, false, 120));  // typed ahead: the menu reads it
+  if (with_intro) {
+    Screen intro;
+    ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
+                              Menu_Timeout, &intro))
+        << intro.Dump();
+    t.Bytes(Burst(rng, false, 120));  // typed ahead: the menu reads it
+  } else {
+    ASSERT_TRUE(Reaches(t, Stage::Menu, Menu_Timeout));
+    t.Bytes(Burst(rng, false, 120));
+  }
   ASSERT_TRUE(Reaches(t, Stage::Menu, Menu_Timeout));
 
   std::vector<Stage> seen;
@@ -210,9 +217,11 @@ TEST(RandomInput, EveryScreenSurvivesRandomBytes) {
   std::printf("random seeds %u and %u\n", seed, seed + 1);
   Run_Options o;
   o.log_output = true;
-  Appgen_Terminal first(o), second(o);
-  std::thread a([&] { Random_Run(first, seed); });
-  std::thread b([&] { Random_Run(second, seed + 1); });
+  Appgen_Terminal second(o);
+  o.arguments = "--reduced-motion";
+  Appgen_Terminal first(o);
+  std::thread a([&] { Random_Run(first, seed, true); });
+  std::thread b([&] { Random_Run(second, seed + 1, false); });
   a.join();
   b.join();
 }

@@ -258,7 +258,11 @@ TEST_F(RoleRun, MusicianByKeyboard) {
 // with the mouse (moves past the thresholds change fields, the left button
 // goes on) and the essay is left with the right button, as with Esc.
 TEST_F(RoleRun, ArtistWithTheMouse) {
-  Appgen_Terminal t;
+  // The intro plays, its cards in real time, and the key waits through it;
+  // the clicks are timed against the engine's pauses on the real clock.
+  Run_Options o;
+  o.arguments = "--reduced-motion";
+  Appgen_Terminal t(o);
   Screen intro;
   ASSERT_TRUE(t.Wait_Screen([](const Screen& s) { return s.Contains("Halvoren Productions"); },
                             Menu_Timeout, &intro))
@@ -285,6 +289,9 @@ TEST_F(RoleRun, ArtistWithTheMouse) {
   ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 2, 0)));
   a[1] = "weekly";
   t.Type(a[1]);
+  // Typed in before the click: on a busy machine the two could arrive in one
+  // read, and the engine looks at the buttons before the keys.
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 2));
   // A click: the button is seen held, then let go while the engine pauses.
   t.Mouse(0, 40, 16);
   Pause_Ms(100);
@@ -301,6 +308,7 @@ TEST_F(RoleRun, ArtistWithTheMouse) {
   ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 2, 6)));
   t.Type("!");
   a[1] = "weekly!";
+  ASSERT_TRUE(Form_Shows(t, Stage::Artist, a, 2));
   t.Mouse(35, 42, 18);
   ASSERT_TRUE(Cursor_Is(t, Field_Cursor(Stage::Artist, 3, 3)));
   t.Mouse(35, 42, 21);

@@ -135,8 +135,10 @@ TEST(RunTimeErrors, FullDiskAndFileSizeLimitAskForRoom) {
 }
 
 // The file cannot be opened at start-up: access denied (5), at once, before
-// the intro, with the reason on the next line.
-void Expect_Access_Denied_At_Start_Up(const Run_Options& options, const std::string& reason) {
+// the intro, with the reason on the next line. The intro is not skipped, so
+// that a run that got as far as it would show it.
+void Expect_Access_Denied_At_Start_Up(Run_Options options, const std::string& reason) {
+  options.arguments = "";
   Appgen_Terminal t(options);
   ASSERT_NO_FATAL_FAILURE(Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: " + reason));
   EXPECT_FALSE(t.Capture().Contains("Halvoren Productions")) << "no intro";
@@ -175,6 +177,7 @@ TEST(RunTimeErrors, HardLinkedFileGives5AtStartUp) {
   REQUIRE_APPGEN_TERMINAL();
   Run_Options o;
   o.setup = "printf 'precious' > precious.txt && ln precious.txt work/xx-halv.app";
+  o.arguments = "";  // the intro not skipped: it would show if the run got that far
   Appgen_Terminal t(o);
   ASSERT_NO_FATAL_FAILURE(
       Expect_Run_Time_Error(t, 5, 20, "cannot create xx-halv.app: Has other hard links"));
