@@ -3,8 +3,9 @@
 // ahead to the menu with nothing drawn, as a resume does (see
 // Web_Host::Skip_Intro); keys typed meanwhile wait for the menu and act
 // there. With "reduce motion" set the host passes the intro by itself and
-// shows every fade at its end, so the button never shows. The terminal
-// keeps its intro.
+// shows every fade at its end, so the button never shows. Both are
+// platform/run_ahead.h's, which the terminal's --skip-intro and
+// --reduced-motion use too.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
