@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "terminal_e2e/tmux_session.h"
@@ -78,6 +80,52 @@ TEST(AppgenBinary, HandsTheTerminalBackAfterSigtermAndCtrlC) {
     EXPECT_EQ(Read_File(dir.File("status")), ending == "SIGTERM" ? "143\n" : "130\n");
     EXPECT_EQ(Read_File(dir.File("after")), Read_File(dir.File("before")));
     EXPECT_EQ(tmux.Display("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
+  }
+}
+
+// The 24-bit colours of the SGR sequences in Output ("r;g;b" each).
+std::set<std::string> Colours_Sent(const std::string& output) {
+  std::set<std::string> colours;
+  static const std::regex sgr_colour("[34]8;2;([0-9]+;[0-9]+;[0-9]+)");
+  for (std::sregex_iterator it(output.begin(), output.end(), sgr_colour), end; it != end; ++it)
+    colours.insert((*it)[1].str());
+  return colours;
+}
+
+// --skip-intro starts at the menu with nothing of the intro drawn;
+// --reduced-motion draws the intro's cards but no step of any fade: every
+// colour sent is one of the text palette's, whole, or black. Each run is
+// logged from its first byte (it starts once the pane's output is piped),
+// and ended by Esc in the menu.
+TEST(AppgenBinary, SkipIntroAndReducedMotion) {
+  if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
+  if (!Tmux_Session::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const std::string option : {"--skip-intro", "--reduced-motion"}) {
+    SCOPED_TRACE(option);
+    Scratch_Dir dir;
+    const std::string d = Quote(dir.path);
+    Tmux_Session tmux(80, 25,
+                      "cd " + d + "; while [ ! -e go ]; do sleep 0.02; done; COLORTERM=truecolor " +
+                          Quote(Binary()) + " " + option + "; echo $? > status; sleep 600");
+    tmux.Run("pipe-pane -o " + Quote("cat >> " + Quote(dir.File("output"))));
+    std::ofstream(dir.File("go")) << "";
+    ASSERT_TRUE(
+        Wait_For([&] { return tmux.Capture().find("halvoren appgen") != std::string::npos; }, 60))
+        << tmux.Capture();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(Wait_For([&] { return !Read_File(dir.File("status")).empty(); }));
+    EXPECT_EQ(Read_File(dir.File("status")), "0\n");
+    std::string output = Read_File(dir.File("output"));
+    bool intro_drawn = output.find("Productions") != std::string::npos;
+    EXPECT_EQ(intro_drawn, option == "--reduced-motion");
+    const std::set<std::string> palette = {"0;0;0",     "0;0;170",    "0;170;0",    "0;170;170",
+                                           "170;0;0",   "170;0;170",  "170;85;0",   "170;170;170",
+                                           "85;85;85",  "85;85;255",  "85;255;85",  "85;255;255",
+                                           "255;85;85", "255;85;255", "255;255;85", "255;255;255"};
+    std::set<std::string> colours = Colours_Sent(output);
+    EXPECT_GE(colours.size(), 4u) << "the menu's colours";
+    for (const std::string& colour : colours)
+      EXPECT_TRUE(palette.count(colour)) << colour << " is a step of a fade";
   }
 }
 
