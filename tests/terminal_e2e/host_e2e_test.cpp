@@ -330,6 +330,18 @@ pid_t Start_On_Pty(const Scratch_Dir& dir, int& master, int error_fd = -1,
   return child;
 }
 
+// What the program wrote to its standard error (read from Error_Fd, which is
+// closed) begins with run-time error 100's line.
+void Expect_Run_Time_Error_100(int error_fd) {
+  char buffer[512] = {};
+  ssize_t n = read(error_fd, buffer, sizeof buffer - 1);
+  close(error_fd);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)
+                .rfind("Runtime error 100 at ", 0),
+            0u)
+      << buffer;
+}
+
 }  // namespace
 
 // The end of the terminal's input is a failed console read: run-time error
@@ -358,13 +370,7 @@ TEST(TerminalHost, EndOfInputIsRunTimeError100) {
   ASSERT_TRUE(Wait_For([&] { return waitpid(child, &status, WNOHANG) == child; }));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 100);
-  char buffer[512] = {};
-  ssize_t n = read(err_pipe[0], buffer, sizeof buffer - 1);
-  close(err_pipe[0]);
-  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)
-                .rfind("Runtime error 100 at ", 0),
-            0u)
-      << buffer;
+  Expect_Run_Time_Error_100(err_pipe[0]);
 }
 
 // A flood of Ctrl-Z (a key held down, or bytes from a hostile client) where
@@ -431,13 +437,7 @@ TEST(TerminalHost, AFloodOfCtrlZThenAHangUpEndsTheRunAtOnce) {
        at = shown.find("\x1b[6n", at + 1))
     ++hand_backs;
   EXPECT_LE(hand_backs, 1u);
-  char buffer[512] = {};
-  ssize_t n = read(err_pipe[0], buffer, sizeof buffer - 1);
-  close(err_pipe[0]);
-  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)
-                .rfind("Runtime error 100 at ", 0),
-            0u)
-      << buffer;
+  Expect_Run_Time_Error_100(err_pipe[0]);
 }
 
 // Refused keys pasted (as into a full field), seconds' worth of them, ring

@@ -18,13 +18,13 @@ const File_Key = 'appgen.xx-halv.app';
 
 const asText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
 
-// Puts Storage (key → text, null to leave out) in the page's storage before
-// its next load (only that one: later reloads find what the page stored),
-// and reloads.
+// The page's storage as Storage says (key → text, null to leave out), then the page loaded again. Written
+// from the page as it stands (the start card, which stores nothing as it
+// goes), not by a script run at every load: such a script reads the storage
+// at the very start of the next load too, and on a busy machine Chromium
+// then gave it the storage as it was before the page's last writes.
 async function plant(page, storage) {
-  await page.addInitScript((s) => {
-    if (sessionStorage.getItem('planted')) return;
-    sessionStorage.setItem('planted', '1');
+  await page.evaluate((s) => {
     localStorage.clear();
     for (const [key, value] of Object.entries(s)) if (value !== null) localStorage.setItem(key, value);
   }, storage);
@@ -224,6 +224,9 @@ function restoreScenarios(h, earlier) {
     await h.waitForText(page, 'Halvoren Productions');
     await page.keyboard.press('Escape');
     await expectLeftEnding(page, h, earlier);
+    // Reloaded once the page has stored the ended run.
+    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || 'null')?.ended, Journal_Key,
+                               { timeout: h.Step_Timeout });
     await page.reload();
     await expectLeftEnding(page, h, earlier);
   }]);
