@@ -12,7 +12,8 @@ void Run_Ahead::Skip_Intro() {
 }
 
 void Run_Ahead::Presented(const Frame& frame) {
-  mid_fade_ = Mid_Fade(frame);
+  // Looked at only where fades are flattened: every frame passes here.
+  if (reduced_motion_) mid_fade_ = Mid_Fade(frame);
 }
 
 void Run_Ahead::Input_Waited() {
