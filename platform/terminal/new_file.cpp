@@ -1,7 +1,6 @@
 #include "platform/terminal/new_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,16 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "platform/terminal/signals.h"
 
 namespace appgen {
 
 namespace {
 
 constexpr const char* Exists = "it exists already (--force replaces it)";
-
-// The signals by which a user ends a program.
-constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Why Target may not be replaced or written, or nullptr. Held, when given,
 // gets a descriptor holding Target's lock while it is replaced (-1 if none).
@@ -55,42 +54,6 @@ mode_t Creation_Mode() {
   ::umask(mask);
   return 0666 & ~mask;
 }
-
-// The ending signals held back for the life of this object: the steps that
-// name a file and must not be cut in two.
-class Ending_Signals_Held {
- public:
-  Ending_Signals_Held() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : Ending_Signals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~Ending_Signals_Held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  Ending_Signals_Held(const Ending_Signals_Held&) = delete;
-  Ending_Signals_Held& operator=(const Ending_Signals_Held&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// SIGXFSZ ignored for the life of this object: past a file-size limit a
-// write then fails with EFBIG, which is reported, instead of killing us.
-class File_Size_Signal_Ignored {
- public:
-  File_Size_Signal_Ignored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &saved_);
-  }
-  ~File_Size_Signal_Ignored() { sigaction(SIGXFSZ, &saved_, nullptr); }
-  File_Size_Signal_Ignored(const File_Size_Signal_Ignored&) = delete;
-  File_Size_Signal_Ignored& operator=(const File_Size_Signal_Ignored&) = delete;
-
- private:
-  struct sigaction saved_ {};
-};
 
 // --- Unnamed files --------------------------------------------------------------------
 
@@ -150,45 +113,6 @@ int Name_Unnamed(int fd, const std::string& target, bool replace) {
 
 // --- Named temporary files ------------------------------------------------------------
 
-// The named temporary being written, for the signal handler to remove.
-const char* volatile named_temporary = nullptr;
-struct sigaction previous_actions[NSIG];
-bool caught[NSIG];
-
-void On_Ending_Signal(int sig) {
-  if (const char* name = named_temporary) ::unlink(name);
-  // Die of it, as without the handler: whoever started us sees that. It is
-  // blocked in here, so it comes when the handler returns.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-  ::raise(sig);
-}
-
-// Name is being written: an ending signal that would kill the program now
-// removes it first. Called with the ending signals held.
-void Catch_Ending_Signals(const char* name) {
-  named_temporary = name;
-  for (int sig : Ending_Signals) {
-    struct sigaction current {};
-    sigaction(sig, nullptr, &current);
-    // Ignored or handled by the program: its own business.
-    caught[sig] = current.sa_handler == SIG_DFL && !(current.sa_flags & SA_SIGINFO);
-    if (!caught[sig]) continue;
-    struct sigaction action {};
-    action.sa_handler = On_Ending_Signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &previous_actions[sig]);
-  }
-}
-
-void Release_Ending_Signals() {
-  for (int sig : Ending_Signals)
-    if (caught[sig]) sigaction(sig, &previous_actions[sig], nullptr);
-  named_temporary = nullptr;
-}
-
 // Gives Temporary the name Target: over an existing file only if Replace.
 int Rename_Into_Place(const std::string& temporary, const std::string& target, bool replace) {
   if (replace) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
@@ -215,11 +139,14 @@ std::string Write_Named(const std::string& target, const New_File_Rules& rules,
                         const std::function<std::string(int descriptor)>& write) {
   std::string temporary = Directory_Of(target) + "/.appgen-XXXXXX";
   int fd = -1;
+  // An ending signal that would kill the program while it is there removes
+  // it first.
+  std::optional<Removed_If_Ended> removed;
   {
     Ending_Signals_Held held;
     fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    Catch_Ending_Signals(temporary.c_str());
+    removed.emplace(temporary.c_str());
   }
   std::string error;
   if (::fchmod(fd, Creation_Mode()) != 0) error = std::strerror(errno);
@@ -238,7 +165,7 @@ std::string Write_Named(const std::string& target, const New_File_Rules& rules,
       error = failed == EEXIST ? Exists : std::strerror(failed);
   }
   if (!error.empty()) ::unlink(temporary.c_str());
-  Release_Ending_Signals();
+  removed.reset();
   return error;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -42,128 +40,6 @@ constexpr Nanoseconds Drain_Limit = Milliseconds(200);
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 // How long after that its late answers are still awaited.
 constexpr Nanoseconds Late_Reply_Limit = Milliseconds(2000);
-
-// --- What the signal handlers share (async-signal-safe access only) ---
-volatile sig_atomic_t pending_termination = 0;
-volatile sig_atomic_t pending_suspend = 0;
-volatile sig_atomic_t pending_continue = 0;
-volatile sig_atomic_t pending_resize = 0;
-volatile sig_atomic_t terminal_taken = 0;
-int wake_read = -1, wake_write = -1;
-int tty_in = -1, tty_out = -1;
-termios tty_saved{};
-// The bytes that hand the terminal back, double-buffered so a handler never
-// sees one half written.
-constexpr std::size_t Restore_Capacity = 2048;
-char restore_bytes[2][Restore_Capacity];
-volatile sig_atomic_t restore_length[2] = {0, 0};
-volatile sig_atomic_t restore_index = 0;
-
-constexpr int Termination_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int Crash_Signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previous_actions[NSIG];
-
-void Wake() {
-  if (wake_write >= 0) {
-    ssize_t r = write(wake_write, "x", 1);
-    (void)r;
-  }
-}
-
-void Emergency_Restore() {
-  if (!terminal_taken) return;
-  terminal_taken = 0;
-  int i = restore_index;
-  const char* p = restore_bytes[i];
-  ssize_t left = restore_length[i];
-  while (left > 0) {
-    ssize_t n = write(tty_out, p, static_cast<std::size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= n;
-  }
-  // Input the program did not read (reports on their way) is no key for
-  // the shell.
-  while (tcsetattr(tty_in, TCSAFLUSH, &tty_saved) != 0 && errno == EINTR) {
-  }
-}
-
-void Die_Of(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-}
-
-void On_Termination(int sig) {
-  int saved_errno = errno;
-  if (pending_termination != 0) {
-    // Asked twice and the program has not come to a wait: go now.
-    Emergency_Restore();
-    Die_Of(sig);
-  }
-  pending_termination = sig;
-  Wake();
-  errno = saved_errno;
-}
-
-void On_Crash(int sig) {
-  Emergency_Restore();
-  Die_Of(sig);
-}
-
-void On_Suspend(int) {
-  int saved_errno = errno;
-  pending_suspend = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void On_Continue(int) {
-  int saved_errno = errno;
-  pending_continue = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void On_Resize(int) {
-  int saved_errno = errno;
-  pending_resize = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void Install(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, &previous_actions[sig]);
-}
-
-void Install_Handlers() {
-  for (int sig : Termination_Signals) Install(sig, On_Termination);
-  for (int sig : Crash_Signals) Install(sig, On_Crash);
-  Install(SIGTSTP, On_Suspend);
-  Install(SIGCONT, On_Continue);
-  Install(SIGWINCH, On_Resize);
-  // Past a file-size limit a write then fails (EFBIG) and ends the program
-  // with its run-time error, as a full disk does, instead of killing it with
-  // the terminal still taken.
-  Install(SIGXFSZ, SIG_IGN);
-}
-
-void Remove_Handlers() {
-  for (int sig : Termination_Signals) sigaction(sig, &previous_actions[sig], nullptr);
-  for (int sig : Crash_Signals) sigaction(sig, &previous_actions[sig], nullptr);
-  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ})
-    sigaction(sig, &previous_actions[sig], nullptr);
-}
 
 termios Raw_Mode(termios t) {
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IMAXBEL | ISTRIP);
@@ -213,20 +89,8 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
       decoder_(options.family, options.esc_delay),
       queue_(options.output_fd),
       run_ahead_(options.motion) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wake_read = pipe_fds[0];
-    wake_write = pipe_fds[1];
-  }
-  tty_in = options_.input_fd;
-  tty_out = options_.output_fd;
-  if (tcgetattr(tty_in, &saved_) != 0) saved_ = termios{};
-  tty_saved = saved_;
-  pending_termination = 0;
-  pending_suspend = 0;
-  pending_continue = 0;
-  pending_resize = 0;
-  Install_Handlers();
+  if (tcgetattr(options_.input_fd, &saved_) != 0) saved_ = termios{};
+  signals_.Set_Terminal(options_.input_fd, options_.output_fd, saved_);
   pacing_.Set_Always(std::getenv("SSH_TTY") != nullptr || std::getenv("SSH_CONNECTION") != nullptr);
   Take_Over(true);
   // Ended while waiting in the background for the terminal: the first wait
@@ -245,9 +109,6 @@ Terminal_Host::Terminal_Host(const Terminal_Options& options)
 
 Terminal_Host::~Terminal_Host() {
   Restore();
-  if (wake_read >= 0) close(wake_read);
-  if (wake_write >= 0) close(wake_write);
-  wake_read = wake_write = -1;
 }
 
 // Sets the terminal's modes, retrying when a signal interrupts (a process in
@@ -256,15 +117,15 @@ Terminal_Host::~Terminal_Host() {
 // termination signal came meanwhile: the program is to end, not to take the
 // terminal.
 bool Terminal_Host::Set_Terminal_Modes(const termios& modes, int when) {
-  while (tcsetattr(tty_in, when, &modes) != 0) {
+  while (tcsetattr(options_.input_fd, when, &modes) != 0) {
     if (errno != EINTR) return true;  // not a terminal we can set: go on as before
-    if (pending_termination) return false;
+    if (signals_.Ending()) return false;
   }
-  return !pending_termination;
+  return !signals_.Ending();
 }
 
 void Terminal_Host::Check_Termination() {
-  if (int sig = pending_termination) {
+  if (int sig = signals_.Ending()) {
     ending_signal_ = sig;
     throw Program_Halted{128 + sig};
   }
@@ -284,7 +145,7 @@ void Terminal_Host::Take_Over(bool handed_back) {
   active_ = true;
   Update_Size();
   Update_Emergency_Restore();
-  terminal_taken = 1;
+  signals_.Terminal_Taken(true);
 }
 
 void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
@@ -301,7 +162,7 @@ void Terminal_Host::Hand_Back(bool drain, bool below_picture) {
   renderer_.Leave(out, below_picture);
   Write(out);
   queue_.Drain();
-  terminal_taken = 0;
+  signals_.Terminal_Taken(false);
   // A terminal still owing a status answer is behind: its answers may take
   // as long as the pacing waits for one, and would land in the shell.
   Nanoseconds limit = pacing_.Awaiting_Reply() ? Output_Pacing::Reply_Timeout : Drain_Limit;
@@ -341,12 +202,12 @@ bool Terminal_Host::Ask_For_Palette() {
   while (!probe.Done() && !eof_) {
     Nanoseconds left = end - Clock();
     if (left <= 0) break;
-    pollfd fd{tty_in, POLLIN, 0};
+    pollfd fd{options_.input_fd, POLLIN, 0};
     int r = poll(&fd, 1, Poll_Timeout(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     char buffer[1024];
-    ssize_t n = read(tty_in, buffer, sizeof buffer);
+    ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
     if (n > 0)
       probe.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -367,7 +228,7 @@ bool Terminal_Host::Ask_For_Palette() {
 void Terminal_Host::Restore(bool below_picture) {
   if (!active_) return;
   Hand_Back(!eof_ && !queue_.Dead() && ending_signal_ != SIGHUP, below_picture);
-  Remove_Handlers();
+  signals_.Remove();
 }
 
 // Mouse reports may still be on their way after reporting was switched off;
@@ -380,12 +241,12 @@ void Terminal_Host::Drain_Reports(Nanoseconds limit) {
   for (;;) {
     Nanoseconds left = end - Clock();
     if (left <= 0) return;
-    pollfd fd{tty_in, POLLIN, 0};
+    pollfd fd{options_.input_fd, POLLIN, 0};
     int r = poll(&fd, 1, Poll_Timeout(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0 || !(fd.revents & POLLIN)) return;
     char buffer[256];
-    ssize_t n = read(tty_in, buffer, sizeof buffer);
+    ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;  // a signal: the answer may still come
     if (n <= 0) return;
     seen.append(buffer, static_cast<std::size_t>(n));
@@ -405,18 +266,14 @@ void Terminal_Host::Update_Emergency_Restore() {
   std::string out(renderer_.Palette_Mode() ? "\x1b\\" : "");
   out += Modes_Off;
   renderer_.Leave(out, true);  // only ever an abrupt ending
-  if (out.size() > Restore_Capacity) return;
-  int next = 1 - restore_index;
-  std::memcpy(restore_bytes[next], out.data(), out.size());
-  restore_length[next] = static_cast<sig_atomic_t>(out.size());
-  restore_index = next;
+  signals_.Set_Restore_Bytes(out);
 }
 
 void Terminal_Host::Update_Size() {
   int columns = options_.columns, rows = options_.rows;
   if (columns <= 0 || rows <= 0) {
     winsize size{};
-    if (ioctl(tty_out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    if (ioctl(options_.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns = size.ws_col;
       rows = size.ws_row;
     } else if (!size_known_) {
@@ -507,19 +364,11 @@ void Terminal_Host::Suspend() {
     return;
   }
   Hand_Back(true, true);
-  struct sigaction action {
-  }, ours{};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, &ours);
-  kill(0, SIGTSTP);  // stops here until continued
-  sigaction(SIGTSTP, &ours, nullptr);
   // Continued, its SIGCONT says; else nothing stopped us: the process group
   // has no shell to continue it (no job control, as under an ssh forced
   // command), which discards the stop. Ctrl-Z then only rings the bell from
   // now on, rather than handing the terminal back and taking it again.
-  if (!pending_continue) can_stop_ = false;
-  pending_continue = 0;
+  if (!signals_.Stop()) can_stop_ = false;
   // Continued to be ended (`kill %1` sends SIGTERM, then SIGCONT): end now,
   // before taking the terminal would stop the program again on SIGTTOU.
   Check_Termination();
@@ -531,22 +380,17 @@ void Terminal_Host::Suspend() {
 
 void Terminal_Host::Check_Signals() {
   Check_Termination();
-  if (pending_suspend) {
-    pending_suspend = 0;
-    Suspend();
-  }
-  if (pending_continue) {
+  if (signals_.Take_Suspend()) Suspend();
+  if (signals_.Take_Continue()) {
     // Continued after a stop we did not see coming (SIGSTOP), or after
     // waiting in the background for the terminal: the terminal's modes and
     // picture may have been changed meanwhile.
-    pending_continue = 0;
     Take_Over(!active_);
     Check_Termination();
     renderer_.Invalidate(true);
     if (has_frame_) Present(last_frame_);
   }
-  if (pending_resize) {
-    pending_resize = 0;
+  if (signals_.Take_Window_Change()) {
     Update_Size();
     if (has_frame_) Present(last_frame_);
   }
@@ -584,7 +428,7 @@ const Frame& Terminal_Host::Shown_Frame() {
 
 void Terminal_Host::Read_Input() {
   char buffer[4096];
-  ssize_t n = read(tty_in, buffer, sizeof buffer);
+  ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
   if (n > 0) {
     last_input_ = Clock();
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -612,7 +456,7 @@ void Terminal_Host::Hang_Up() {
   if (eof_) return;
   eof_ = true;
   decoder_.Expire(Clock(), held_.Incoming(), true);
-  pending_suspend = 0;
+  signals_.Forget_Suspend();
 }
 
 bool Terminal_Host::Deliver(Input_Sink& sink) {
@@ -649,7 +493,7 @@ bool Terminal_Host::Deliver(Input_Sink& sink) {
         if (options_.family == Terminal_Family::Linux && e.extended != Pc_Key::None) {
           // The console does not encode modifiers: ask it which are held.
           char state = 6;
-          if (ioctl(tty_in, TIOCLINUX, &state) == 0) {
+          if (ioctl(options_.input_fd, TIOCLINUX, &state) == 0) {
             unsigned mods = e.mods;
             if (state & 1) mods |= Mod_Shift;
             if (state & 4) mods |= Mod_Ctrl;
@@ -691,7 +535,7 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
     if (auto deadline = decoder_.Deadline(); deadline && *deadline <= now) {
       // Bytes that came while the program was busy are no gap in the input:
       // read them before the decoder decides on a timeout.
-      pollfd fd{eof_ ? -1 : tty_in, POLLIN, 0};
+      pollfd fd{eof_ ? -1 : options_.input_fd, POLLIN, 0};
       if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) Read_Input();
     }
     decoder_.Expire(now, held_.Incoming());
@@ -712,18 +556,14 @@ bool Terminal_Host::Pump(Input_Sink& sink, Nanoseconds until, bool until_input) 
     // While output waits, the terminal's taking more is an event too; a
     // frame held for the terminal's answer waits for input, not for room.
     int out_fd = frame_waiting_ && !pacing_.Awaiting_Reply() ? queue_.Fd() : queue_.Poll_Fd();
-    pollfd fds[3] = {{wake_read, POLLIN, 0},
-                     {eof_ ? -1 : tty_in, POLLIN, 0},
+    pollfd fds[3] = {{signals_.Wake_Fd(), POLLIN, 0},
+                     {eof_ ? -1 : options_.input_fd, POLLIN, 0},
                      {active_ && !queue_.Dead() ? out_fd : -1, POLLOUT, 0}};
     int r = poll(fds, 3, Poll_Timeout(timeout));
     last_poll_ = Clock();
     if (r > 0 && fds[2].revents != 0 && !queue_.Flush()) pacing_.Congested(Clock());
     if (r > 0) {
-      if (fds[0].revents & POLLIN) {
-        char drain[64];
-        while (read(wake_read, drain, sizeof drain) > 0) {
-        }
-      }
+      if (fds[0].revents & POLLIN) signals_.Drain_Wake();
       if (fds[1].revents & POLLIN) {
         Read_Input();
       } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {

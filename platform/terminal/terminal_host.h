@@ -9,12 +9,12 @@
 // than 10 ms (a fade step is then one sleep), and polls the terminal at most
 // once a millisecond.
 //
-// Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program through
-// Program_Halted at the next wait (a second one, if the program does not get
-// there, restores the terminal at once and dies of it); SIGTSTP suspends and
-// SIGCONT redraws; SIGWINCH re-reads the size. Crash signals hand the
-// terminal back from the handler with async-signal-safe calls and re-raise.
-// Only one Terminal_Host may exist at a time.
+// Signals (platform/terminal/signals.h): SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// end the program through Program_Halted at the next wait (a second one, if
+// the program does not get there, restores the terminal at once and dies of
+// it); SIGTSTP suspends and SIGCONT redraws; SIGWINCH re-reads the size.
+// Crash signals hand the terminal back from the handler and re-raise. Only
+// one Terminal_Host may exist at a time.
 //
 // A hung-up terminal (its input ends or fails, or a write to it fails) lets
 // no more time pass in real time: the input already read still reaches the
@@ -48,6 +48,7 @@
 #include "platform/terminal/output_queue.h"
 #include "platform/terminal/palette_probe.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/signals.h"
 #include "platform/terminal/time_left.h"
 
 namespace appgen {
@@ -161,6 +162,7 @@ class Terminal_Host final : public Host {
   Output_Queue queue_;
   Output_Pacing pacing_;
   termios saved_{};
+  Signal_Handlers signals_;
   bool active_ = false;
   bool eof_ = false;
   int ending_signal_ = 0;
