@@ -139,7 +139,7 @@ std::string results_path;
 void Fade_Body() {
   Console_Start();
   Put_Screen_Image(Menu_Screen);
-  Read_Palette(Saved_Palette);
+  Read_Palette(Saved_Palette());
   Console_Read_Key(Bench_Site);
   rusage start{}, end{};
   getrusage(RUSAGE_SELF, &start);

@@ -3,6 +3,7 @@
 #include "fields/engine_error.h"
 #include "fields/field_masks.h"
 #include "fields/field_tables.h"
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 #include "screen/formatting.h"
 #include "screen/screen_manager.h"
@@ -10,9 +11,11 @@
 
 namespace appgen {
 
-bool Edit_Done = false;
-
 namespace {
+
+struct Editor_State {
+  bool Edit_Done = false;
+};
 
 constexpr std::uint16_t Beep_Hz = 750;
 constexpr std::uint16_t Beep_Ms = 150;
@@ -176,7 +179,7 @@ void Change_Field(std::uint8_t target) {
   Store_Field_Value(table.Current_Field);
   Draw_Normal_Field(table.Current_Field);
   if (target == 0) {
-    Edit_Done = true;
+    Edit_Done() = true;
     return;
   }
   // Add_Field records no neighbour beyond the table, so this holds for every
@@ -188,7 +191,7 @@ void Change_Field(std::uint8_t target) {
 
 void Finish_Editing() {
   Store_Field_Value(Table().Current_Field);
-  Edit_Done = true;
+  Edit_Done() = true;
 }
 
 void Erase_All_Prompt() {
@@ -218,7 +221,7 @@ void Toggle_Insert_Mode() {
 
 void Escape() {
   if (Table().Esc_Exits != 0)
-    Edit_Done = true;  // the field under the cursor is not stored
+    Edit_Done() = true;  // the field under the cursor is not stored
   else
     Field_Beep();
 }
@@ -288,6 +291,10 @@ void Key_Action(KeyCode code) {
 
 }  // namespace
 
+bool& Edit_Done() {
+  return Run_Owned<Editor_State>().Edit_Done;
+}
+
 void Draw_All_Fields() {
   Require_Defined_Fields();
   Field_Table& table = Table();
@@ -297,7 +304,7 @@ void Draw_All_Fields() {
 
 void Handle_Key(KeyCode code) {
   if (code == Table().Finish_Key) Finish_Editing();
-  if (code != 0 && !Edit_Done) Key_Action(code);
+  if (code != 0 && !Edit_Done()) Key_Action(code);
   // The field under the cursor is redrawn after every key, the last one too.
   Draw_Current_Field(Table().Current_Field);
   Goto_Cursor(Current());
@@ -314,18 +321,9 @@ void Edit_Fields(std::uint8_t start_id) {
   table.Current_Field = (start_id >= 1 && start_id <= table.Field_Count) ? start_id : 1;
   Draw_Current_Field(table.Current_Field);
   Goto_Cursor(Current());
-  Edit_Done = false;
+  Edit_Done() = false;
   Cursor_Normal();
-  while (!Edit_Done) Process_Key();
-}
-
-void Reset_Field_Editor() {
-  Edit_Done = false;
-}
-
-void Init_Field_Engine() {
-  Reset_Field_Tables();
-  Reset_Field_Editor();
+  while (!Edit_Done()) Process_Key();
 }
 
 }  // namespace appgen

@@ -16,8 +16,8 @@
 
 namespace appgen {
 
-// Set when the loop is to end.
-extern bool Edit_Done;
+// Set when the loop is to end (the running program's, platform/run_owned.h).
+bool& Edit_Done();
 
 // Edits the current table, starting on field Start_ID (field 1 when Start_ID
 // is not a field of the table). Every field must be placed and attached.
@@ -29,9 +29,5 @@ void Process_Key();
 // Handles one key code as the loop does (its action, then the current field
 // redrawn and the cursor placed).
 void Handle_Key(KeyCode code);
-// The editor's start-up state.
-void Reset_Field_Editor();
-// Start-up of the field engine: its tables (Reset_Field_Tables) and the editor.
-void Init_Field_Engine();
 
 }  // namespace appgen

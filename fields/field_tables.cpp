@@ -3,17 +3,20 @@
 #include <new>
 
 #include "fields/engine_error.h"
+#include "platform/run_owned.h"
 #include "screen/keyboard.h"
 #include "screen/screen_manager.h"
 
 namespace appgen {
 
-std::array<Heap_Pointer, Max_Tables + 1> Table_Slots{};
-std::uint8_t Table_Count = 0;
-bool Tables_Created = false;
-std::uint8_t Current_Table = 1;
-
 namespace {
+
+struct Table_State {
+  std::array<Heap_Pointer, Max_Tables + 1> Table_Slots{};
+  std::uint8_t Table_Count = 0;
+  bool Tables_Created = false;
+  std::uint8_t Current_Table = 1;
+};
 
 using namespace Engine_Error_Code;
 
@@ -37,9 +40,25 @@ void Free_Field_Records(Field_Table& table) {
 
 }  // namespace
 
+std::array<Heap_Pointer, Max_Tables + 1>& Table_Slots() {
+  return Run_Owned<Table_State>().Table_Slots;
+}
+
+std::uint8_t& Table_Count() {
+  return Run_Owned<Table_State>().Table_Count;
+}
+
+bool& Tables_Created() {
+  return Run_Owned<Table_State>().Tables_Created;
+}
+
+std::uint8_t& Current_Table() {
+  return Run_Owned<Table_State>().Current_Table;
+}
+
 Field_Table* Active_Table() {
-  if (Current_Table < 1 || Current_Table > Table_Count) return nullptr;
-  Heap_Pointer block = Table_Slots[Current_Table];
+  if (Current_Table() < 1 || Current_Table() > Table_Count()) return nullptr;
+  Heap_Pointer block = Table_Slots()[Current_Table()];
   return block == 0 ? nullptr : &Table_At(block);
 }
 
@@ -94,16 +113,16 @@ void Create_Tables(std::uint8_t count) {
     for (int i = 1; i <= count; ++i) {
       Heap_Pointer block = Checked_Block(Table_Block_Size);
       Field_Table* table = new (Heap_Address(block)) Field_Table{};
-      Table_Slots[i] = block;
+      Table_Slots()[i] = block;
       Reset_Table_Settings(*table);
     }
-    Table_Count = count;
+    Table_Count() = count;
   }
-  Tables_Created = true;
+  Tables_Created() = true;
 }
 
 void Create_Fields(std::uint8_t count) {
-  if (!Tables_Created) Create_Tables(1);
+  if (!Tables_Created()) Create_Tables(1);
   Field_Table& table = Require_Table();
   if (count == 0 || count > MaxInputFields) Engine_Error(Bad_Field_Count, count);
   if (table.Fields_Created != 0) Engine_Error(Fields_Exist, 0);
@@ -142,7 +161,7 @@ void Check_Field_ID(std::uint8_t id) {
 void Add_Field(std::uint8_t id, std::uint8_t up, std::uint8_t down, std::uint8_t left,
                std::uint8_t right, std::uint8_t x, std::uint8_t y) {
   Check_Field_ID(id);
-  if (x == 0 || x > 80 || y == 0 || y > Screen_Lines) Engine_Error(Bad_Position, id);
+  if (x == 0 || x > 80 || y == 0 || y > Screen_Lines()) Engine_Error(Bad_Position, id);
   Field_Table& table = Require_Table();
   Field_Record& field = Field(id);
   // A neighbour beyond the table is not recorded; the member keeps its value.
@@ -174,15 +193,15 @@ void Dispose_fields() {
 }
 
 void Release_Tables() {
-  for (int i = 1; i <= Table_Count; ++i) {
-    if (Table_Slots[i] == 0) continue;
-    Field_Table& table = Table_At(Table_Slots[i]);
+  for (int i = 1; i <= Table_Count(); ++i) {
+    if (Table_Slots()[i] == 0) continue;
+    Field_Table& table = Table_At(Table_Slots()[i]);
     // Records a caller did not dispose of go back to the heap with their table.
     if (table.Fields_Created != 0) Free_Field_Records(table);
-    Heap_Free(Table_Slots[i], Table_Block_Size);
-    Table_Slots[i] = 0;
+    Heap_Free(Table_Slots()[i], Table_Block_Size);
+    Table_Slots()[i] = 0;
   }
-  Table_Count = 0;
+  Table_Count() = 0;
 }
 
 std::uint8_t Count_Input_Positions(const CountedString& mask) {
@@ -200,13 +219,6 @@ void Cursor_To_End(std::uint8_t id) {
   if (index < 1) index = 1;  // a mask without input positions
   field.Cursor_Index = static_cast<std::uint8_t>(index);
   Place_Cursor_Column(field);
-}
-
-void Reset_Field_Tables() {
-  Table_Slots.fill(0);
-  Table_Count = 0;
-  Tables_Created = false;
-  Current_Table = 1;
 }
 
 }  // namespace appgen

@@ -89,11 +89,13 @@ struct Field_Table {
 };
 static_assert(sizeof(Field_Table) == Table_Block_Size);
 
-// Module state. Table_Slots[1..10]; index 0 is unused, 0 means no table.
-extern std::array<Heap_Pointer, Max_Tables + 1> Table_Slots;
-extern std::uint8_t Table_Count;
-extern bool Tables_Created;
-extern std::uint8_t Current_Table;
+// Module state, the running program's (platform/run_owned.h): at start-up no
+// tables and Current_Table 1. Table_Slots[1..10]; index 0 is unused, 0 means
+// no table.
+std::array<Heap_Pointer, Max_Tables + 1>& Table_Slots();
+std::uint8_t& Table_Count();
+bool& Tables_Created();
+std::uint8_t& Current_Table();
 
 void Create_Tables(std::uint8_t count);
 void Create_Fields(std::uint8_t count);
@@ -128,9 +130,5 @@ bool Is_Input_Char(std::uint8_t mask_char);
 int Mask_Position(const Field_Record& field, int index);
 // Cursor_Column for the field's Cursor_Index.
 void Place_Cursor_Column(Field_Record& field);
-
-// The tables' start-up state: no tables, Current_Table 1. (The whole
-// engine's start-up is Init_Field_Engine, field_editor.h.)
-void Reset_Field_Tables();
 
 }  // namespace appgen

@@ -1,13 +1,24 @@
 #include "forms/answers.h"
 
+#include "platform/run_owned.h"
+
 namespace appgen {
 
-Answers Application_Answers;
-Colors Form_Colors;
+namespace {
 
-void Reset_Application_Answers() {
-  Application_Answers = Answers{};
-  Form_Colors = Colors{};
+struct Answers_State {
+  Answers Application_Answers;
+  Colors Form_Colors{};
+};
+
+}  // namespace
+
+Answers& Application_Answers() {
+  return Run_Owned<Answers_State>().Application_Answers;
+}
+
+Colors& Form_Colors() {
+  return Run_Owned<Answers_State>().Form_Colors;
 }
 
 }  // namespace appgen

@@ -29,10 +29,9 @@ struct Colors {
   std::uint8_t Normal_Fore, Normal_Back;
 };
 
-extern Answers Application_Answers;
-extern Colors Form_Colors;
-
-// Start of a run: every slot empty, colours unset (zero).
-void Reset_Application_Answers();
+// The running program's (platform/run_owned.h): at start-up every slot
+// empty, the colours unset (zero).
+Answers& Application_Answers();
+Colors& Form_Colors();
 
 }  // namespace appgen

@@ -9,9 +9,8 @@ namespace appgen {
 
 inline constexpr const char* Application_File_Name = "xx-halv.app";
 
-extern Text_File Application_File;
-
-// Unbound and closed, as at start-up.
-void Reset_Application_File();
+// The running program's (platform/run_owned.h): unbound and closed at
+// start-up.
+Text_File& Application_File();
 
 }  // namespace appgen

@@ -100,18 +100,20 @@ void Run_Form(const Form& form, void (*before_fields)()) {
   auto count = static_cast<std::uint8_t>(form.fields.size());
   Create_Tables(1);
   Create_Fields(count);
-  Set_Field_Colors(Form_Colors.Current_Fore, Form_Colors.Current_Back, Form_Colors.Normal_Fore,
-                   Form_Colors.Normal_Back, Form_Colors.Message_Fore, Form_Colors.Message_Back);
+  const Colors& colors = Form_Colors();
+  Set_Field_Colors(colors.Current_Fore, colors.Current_Back, colors.Normal_Fore, colors.Normal_Back,
+                   colors.Message_Fore, colors.Message_Back);
   Allow_Esc_Exit(1);
   for (std::uint8_t id = 1; id <= count; ++id) {
     const Field_Spec& field = form.fields[id - 1];
     std::uint8_t previous = id == 1 ? count : id - 1;
     std::uint8_t next = id == count ? 1 : id + 1;
     Add_Field(id, previous, next, previous, next, field.x, field.y);
-    Attach_String_Field(id, Application_Answers.*field.slot, Field_Mask(form.section, field.slot));
+    Attach_String_Field(id, Application_Answers().*field.slot,
+                        Field_Mask(form.section, field.slot));
   }
   Edit_Fields(1);
-  Write_Section(Application_File, form.section, Application_Answers);
+  Write_Section(Application_File(), form.section, Application_Answers());
 }
 
 void Finish_Form() {
@@ -120,7 +122,7 @@ void Finish_Form() {
 }
 
 void Set_Form_Colors() {
-  Form_Colors = Colors{15, 0, 15, 0, 7, 0};
+  Form_Colors() = Colors{15, 0, 15, 0, 7, 0};
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ void Set_Form_Colors() {
 void Personal_Info_Form() {
   Run_Form({Personal_Info_Screen, Personal_Info_Fields, Personal_Info_Section}, Set_Form_Colors);
   // The role forms ask their own how-often question into the same slot.
-  Application_Answers.How_Often = CountedString();
+  Application_Answers().How_Often = CountedString();
   Finish_Form();
 }
 

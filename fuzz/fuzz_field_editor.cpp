@@ -280,7 +280,7 @@ void Edit(Headless_Host& host, Reader& in) {
   // What Edit_Fields does before its first key.
   Draw_All_Fields();
   table.Current_Field = 1;
-  Edit_Done = false;
+  Edit_Done() = false;
   Handle_Key(0);
   Check_Fields();
 
@@ -303,15 +303,15 @@ void Edit(Headless_Host& host, Reader& in) {
     if (host.Events_Left() != 0) Fail("a queued key was not read");
     const Field_Record& after = Field(table.Current_Field);
     if (code == table.Finish_Key) {
-      if (!Edit_Done) Fail("F10 did not end editing");
+      if (!Edit_Done()) Fail("F10 did not end editing");
       if (after.Bound_Variable->Text() != after.Field_Value.Text()) Fail("F10 stored nothing");
     } else if (code == Key_Esc && table.Esc_Exits != 0) {
-      if (!Edit_Done) Fail("Esc did not end editing");
+      if (!Edit_Done()) Fail("Esc did not end editing");
       if (&after != &current || after.Bound_Variable->Text() != stored_before)
         Fail("Esc stored the field");
     }
     Check_Fields();
-    Edit_Done = false;  // editing entered again on the same field
+    Edit_Done() = false;  // editing entered again on the same field
   }
 
   Dispose_fields();

@@ -226,8 +226,8 @@ void Check_File(const std::string& file, const std::vector<std::vector<std::stri
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace appgen;
   if (size < 1) return 0;
-  static void (*const Role_Forms[])() = {Musician_Form, Artist_Form, Coder_Form, Other_Form};
-  void (*role_form)() = Role_Forms[data[0] % 4];
+  static void (*const Role_Form_List[])() = {Musician_Form, Artist_Form, Coder_Form, Other_Form};
+  void (*role_form)() = Role_Form_List[data[0] % 4];
   const std::uint8_t* p = data + 1;
   const std::uint8_t* end = data + size;
 
@@ -240,15 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Program_Result result = Run_Program(host, {}, [&] {
     Start_Up_Services();
-    Reset_Application_Answers();
-    Reset_Palette();
-    Application_File = Text_File{};
-    Text_Bind(Application_File, Scratch_Path());
-    Text_Create(Application_File, Fuzz_Site);
+    Text_Bind(Application_File(), Scratch_Path());
+    Text_Create(Application_File(), Fuzz_Site);
     Personal_Info_Form();
     role_form();
     Essay_Form();
-    Text_Close(Application_File, Fuzz_Site);
+    Text_Close(Application_File(), Fuzz_Site);
   });
   Check(
       result.exit_code == 0 && result.error_line.empty(),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/pc_keys.h"
+#include "platform/run_owned.h"
 #include "platform/text_file.h"
 
 namespace appgen {
@@ -98,6 +99,7 @@ struct Run_State {
   int cursor_column = 1, cursor_row = 1;
   std::uint8_t text_attr = 0x07;
   int pending_scan = -1;  // second half of an extended key
+  Run_Owned_Store owned;  // the program's own module state
 };
 
 Run_State* state = nullptr;
@@ -180,6 +182,10 @@ void Await_Input(Code_Address site) {
 Pc& Machine() {
   Run_State& s = State();
   return *s.pc;
+}
+
+Run_Owned_Store& Running_Program_Store() {
+  return State().owned;
 }
 
 void Run_Time_Fail(int code, Code_Address site) {

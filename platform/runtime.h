@@ -75,8 +75,9 @@ struct Program_Result {
   std::string error_line;    // the run-time error line, empty if none
   std::string error_reason;  // what failed and why in words, empty if not known
 };
-// Builds a fresh machine on Host, runs Body on it and returns how it ended.
-// Body is expected to run every start-up it needs (which resets module state).
+// Builds a fresh machine on Host, with its own heap, file table and program
+// state (run_owned.h), runs Body on it, drops them and returns how it ended.
+// Body runs every start-up it needs.
 Program_Result Run_Program(Host& host, const Pc_Config& config, const std::function<void()>& body);
 
 }  // namespace appgen

@@ -1,13 +1,16 @@
 #include "screen/keyboard.h"
 
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 
 namespace appgen {
 
-bool Mouse_Present = false;
-std::int16_t Mouse_Sensitivity = 0;
-
 namespace {
+
+struct Mouse_State {
+  bool Mouse_Present = false;
+  std::int16_t Mouse_Sensitivity = 0;
+};
 
 constexpr std::uint8_t Mouse_Interrupt = 0x33;
 constexpr std::uint16_t Mouse_Vector_Offset = 0x33 * 4;  // 0000:00CC
@@ -60,10 +63,10 @@ bool Poll_Mouse(KeyCode& code) {
   } else if (13 - row > Vertical_Threshold) {
     code = Mouse_Up;
     found = true;
-  } else if (column - 40 > Mouse_Sensitivity) {
+  } else if (column - 40 > Mouse_Sensitivity()) {
     code = Mouse_Right;
     found = true;
-  } else if (40 - column > Mouse_Sensitivity) {
+  } else if (40 - column > Mouse_Sensitivity()) {
     code = Mouse_Left;
     found = true;
   }
@@ -72,10 +75,18 @@ bool Poll_Mouse(KeyCode& code) {
 
 }  // namespace
 
+bool& Mouse_Present() {
+  return Run_Owned<Mouse_State>().Mouse_Present;
+}
+
+std::int16_t& Mouse_Sensitivity() {
+  return Run_Owned<Mouse_State>().Mouse_Sensitivity;
+}
+
 KeyCode Next_Key() {
   KeyCode code = 0;
   bool mouse_event = false;
-  if (Mouse_Present) Mouse_Call(4, 0, Rest_X, Rest_Y);
+  if (Mouse_Present()) Mouse_Call(4, 0, Rest_X, Rest_Y);
 
   // Console_Key_Waiting returns at once while a key waits; otherwise it waits
   // for the next input event, which may bring a mouse movement and a key
@@ -84,7 +95,7 @@ KeyCode Next_Key() {
   // that read the mouse first, and the key stays in the buffer.
   bool key_seen = false;
   for (;;) {
-    if (Mouse_Present && Poll_Mouse(code)) {
+    if (Mouse_Present() && Poll_Mouse(code)) {
       mouse_event = true;
       break;
     }
@@ -104,13 +115,11 @@ KeyCode Next_Key() {
 }
 
 void Init_Keyboard() {
-  Mouse_Present = false;
-  Mouse_Sensitivity = 0;
   // No driver call at all when nothing is installed behind interrupt 33h.
   const std::uint8_t* vector = Far_Address(0, Mouse_Vector_Offset);
   std::uint16_t vector_offset = static_cast<std::uint16_t>(vector[0] | (vector[1] << 8));
-  if (vector_offset != 0) Mouse_Present = Mouse_Call(0).ax != 0;
-  if (Mouse_Present) Mouse_Sensitivity = 1;
+  Mouse_Present() = vector_offset != 0 && Mouse_Call(0).ax != 0;
+  if (Mouse_Present()) Mouse_Sensitivity() = 1;
 }
 
 }  // namespace appgen

@@ -79,9 +79,11 @@ constexpr KeyCode Key_Del = Code_Of(Pc_Key::Delete);
 constexpr KeyCode Key_Ctrl_Left = Code_Of(Pc_Key::Left, Mod_Ctrl);
 constexpr KeyCode Key_Ctrl_Right = Code_Of(Pc_Key::Right, Mod_Ctrl);
 
-extern bool Mouse_Present;
+// The module's state, the running program's (platform/run_owned.h): no
+// mouse and a threshold of 0 until Init_Keyboard.
+bool& Mouse_Present();
 // Horizontal threshold in columns (1 with a mouse); the vertical one is 1.
-extern std::int16_t Mouse_Sensitivity;
+std::int16_t& Mouse_Sensitivity();
 
 // Waits for the next key or mouse event and returns its code.
 KeyCode Next_Key();

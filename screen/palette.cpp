@@ -1,13 +1,16 @@
 #include "screen/palette.h"
 
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 
 namespace appgen {
 
-Palette Saved_Palette{};
-std::int16_t Fade_Level = 63;
-
 namespace {
+
+struct Palette_State {
+  Palette Saved_Palette{};
+  std::int16_t Fade_Level = 63;
+};
 
 constexpr std::uint16_t Dac_Read_Index = 0x3C7;
 constexpr std::uint16_t Dac_Write_Index = 0x3C8;
@@ -24,6 +27,14 @@ void Port_Out(std::uint16_t port, std::uint8_t value) {
 
 }  // namespace
 
+Palette& Saved_Palette() {
+  return Run_Owned<Palette_State>().Saved_Palette;
+}
+
+std::int16_t& Fade_Level() {
+  return Run_Owned<Palette_State>().Fade_Level;
+}
+
 void Read_Palette(Palette& buffer) {
   Port_Out(Dac_Read_Index, 0);
   for (std::uint8_t& component : buffer) component = Port_In(Dac_Data);
@@ -38,7 +49,7 @@ void Wait_Retrace() {
 
 void Set_Palette_Level(std::uint8_t level) {
   Port_Out(Dac_Write_Index, 0);
-  for (std::uint8_t component : Saved_Palette) {
+  for (std::uint8_t component : Saved_Palette()) {
     // At most 63 × 63: fits 16 bits; the division truncates.
     auto scaled = static_cast<std::uint16_t>(level * component);
     Port_Out(Dac_Data, static_cast<std::uint8_t>(scaled / 63));
@@ -46,30 +57,27 @@ void Set_Palette_Level(std::uint8_t level) {
 }
 
 void Fade_Out(std::uint16_t delay) {
-  Fade_Level = 63;
+  std::int16_t& level = Fade_Level();
+  level = 63;
   for (;;) {
     Wait_Retrace();
-    Set_Palette_Level(static_cast<std::uint8_t>(Fade_Level));
+    Set_Palette_Level(static_cast<std::uint8_t>(level));
     Delay_Ms(delay);
-    if (Fade_Level == 0) return;
-    --Fade_Level;
+    if (level == 0) return;
+    --level;
   }
 }
 
 void Fade_In(std::uint16_t delay) {
-  Fade_Level = 0;
+  std::int16_t& level = Fade_Level();
+  level = 0;
   for (;;) {
     Wait_Retrace();
-    Set_Palette_Level(static_cast<std::uint8_t>(Fade_Level));
+    Set_Palette_Level(static_cast<std::uint8_t>(level));
     Delay_Ms(delay);
-    if (Fade_Level == 63) return;
-    ++Fade_Level;
+    if (level == 63) return;
+    ++level;
   }
-}
-
-void Reset_Palette() {
-  Saved_Palette.fill(0);
-  Fade_Level = 63;
 }
 
 }  // namespace appgen

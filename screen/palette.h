@@ -13,10 +13,13 @@ namespace appgen {
 
 using Palette = std::array<std::uint8_t, 768>;  // 256 × (red, green, blue), 0-63 each
 
-// The palette in force at start-up; every fade step scales it.
-extern Palette Saved_Palette;
-// Level of the step in progress: 0 (black) to 63 (Saved_Palette).
-extern std::int16_t Fade_Level;
+// The module's state, the running program's (platform/run_owned.h).
+// The palette in force at start-up; every fade step scales it. All zero
+// until captured.
+Palette& Saved_Palette();
+// Level of the step in progress: 0 (black) to 63 (Saved_Palette), 63 at
+// start-up.
+std::int16_t& Fade_Level();
 
 // Reads all 256 DAC entries into Buffer.
 void Read_Palette(Palette& buffer);
@@ -28,8 +31,5 @@ void Set_Palette_Level(std::uint8_t level);
 void Fade_Out(std::uint16_t delay);
 // 64 steps from level 0 up to 63, Delay ms after each; ends with Saved_Palette.
 void Fade_In(std::uint16_t delay);
-
-// Start-up of the module: no palette captured yet, level 63.
-void Reset_Palette();
 
 }  // namespace appgen

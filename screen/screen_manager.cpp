@@ -4,14 +4,17 @@
 #include <array>
 #include <cstring>
 
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 #include "screen/video.h"
 
 namespace appgen {
 
-std::uint8_t Screen_Lines = 25;
-
 namespace {
+
+struct Screen_State {
+  std::uint8_t Screen_Lines = 25;
+};
 
 constexpr int Prompt_Limit = 80;
 
@@ -21,7 +24,7 @@ std::uint8_t* Row_Cells(int x1, int row, int cells, std::uint16_t& count) {
   long offset = Target_Offset(x1, row);
   count = static_cast<std::uint16_t>(std::max(0, std::min(cells, Target_Cells_Left(offset))));
   if (count == 0) return nullptr;
-  return Far_Address(Write_Target.segment, static_cast<std::uint16_t>(offset));
+  return Far_Address(Write_Target().segment, static_cast<std::uint16_t>(offset));
 }
 
 // The width of the rectangle X1..X2: none when X2 < X1. (Taken as a byte,
@@ -32,6 +35,10 @@ int Area_Width(std::uint8_t x1, std::uint8_t x2) {
 }
 
 }  // namespace
+
+std::uint8_t& Screen_Lines() {
+  return Run_Owned<Screen_State>().Screen_Lines;
+}
 
 void Screen_Goto(std::uint8_t x, std::uint8_t y) {
   Console_Goto(x, y);
@@ -50,14 +57,14 @@ void Set_Cursor_Shape(std::uint8_t top, std::uint8_t bottom) {
 }
 
 void Cursor_Block() {
-  if (Video_Base == Pc::Mono_Segment)
+  if (Video_Base() == Pc::Mono_Segment)
     Set_Cursor_Shape(0, 13);
   else
     Set_Cursor_Shape(0, 7);
 }
 
 void Cursor_Normal() {
-  if (Video_Base == Pc::Mono_Segment)
+  if (Video_Base() == Pc::Mono_Segment)
     Set_Cursor_Shape(12, 13);
   else
     Set_Cursor_Shape(6, 7);
@@ -92,7 +99,7 @@ void Restore_Area(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_
 // With Snow_Check on, one cell per retrace wait; the single video access
 // follows each wait at once (see Retrace_Wait).
 void Copy_From_Video(const std::uint8_t* source, std::uint8_t* dest, std::uint16_t count) {
-  if (!Snow_Check) {
+  if (!Snow_Check()) {
     std::memmove(dest, source, static_cast<std::size_t>(count) * 2);
     return;
   }
@@ -105,7 +112,7 @@ void Copy_From_Video(const std::uint8_t* source, std::uint8_t* dest, std::uint16
 }
 
 void Copy_To_Video(const std::uint8_t* source, std::uint8_t* dest, std::uint16_t count) {
-  if (!Snow_Check) {
+  if (!Snow_Check()) {
     std::memmove(dest, source, static_cast<std::size_t>(count) * 2);
     return;
   }
@@ -134,7 +141,7 @@ KeyCode Prompt_Key(std::uint8_t x, std::uint8_t y, std::uint8_t fore, std::uint8
 }
 
 void Init_Screens() {
-  Screen_Lines = static_cast<std::uint8_t>(Console_Rows());
+  Screen_Lines() = static_cast<std::uint8_t>(Console_Rows());
 }
 
 }  // namespace appgen

@@ -9,8 +9,9 @@
 
 namespace appgen {
 
-// Text rows of the screen, fixed at start-up (25).
-extern std::uint8_t Screen_Lines;
+// Text rows of the screen, fixed at start-up (25); the running program's
+// (platform/run_owned.h).
+std::uint8_t& Screen_Lines();
 
 void Screen_Goto(std::uint8_t x, std::uint8_t y);
 std::uint8_t Screen_Where_Row();

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 
 namespace appgen {
 
-std::uint16_t Video_Base = Pc::Colour_Segment;
-Video_Address Write_Target = {Pc::Colour_Segment, 0};
-bool Snow_Check = false;
-
 namespace {
+
+struct Video_State {
+  std::uint16_t Video_Base = Pc::Colour_Segment;
+  Video_Address Write_Target = {Pc::Colour_Segment, 0};
+  bool Snow_Check = false;
+};
 
 constexpr std::uint16_t Status_Port = 0x3DA;
 constexpr std::uint8_t Vertical_Retrace = 0x08;
@@ -20,6 +23,18 @@ constexpr int Max_Write = 80;
 
 }  // namespace
 
+std::uint16_t& Video_Base() {
+  return Run_Owned<Video_State>().Video_Base;
+}
+
+Video_Address& Write_Target() {
+  return Run_Owned<Video_State>().Write_Target;
+}
+
+bool& Snow_Check() {
+  return Run_Owned<Video_State>().Snow_Check;
+}
+
 int Target_Cells_Left(long offset) {
   long size = static_cast<long>(Pc::Video_Segment_Size);
   if (offset < 0 || offset >= size) return 0;
@@ -27,7 +42,8 @@ int Target_Cells_Left(long offset) {
 }
 
 long Target_Offset(int x, int y) {
-  return static_cast<long>(y - 1) * Row_Bytes + static_cast<long>(x - 1) * 2 + Write_Target.offset;
+  return static_cast<long>(y - 1) * Row_Bytes + static_cast<long>(x - 1) * 2 +
+         Write_Target().offset;
 }
 
 std::uint8_t Compose_Attr(std::uint8_t fore, std::uint8_t back) {
@@ -43,10 +59,11 @@ void Video_Write(std::uint8_t x, std::uint8_t y, std::uint8_t fore, std::uint8_t
   // fall outside video memory altogether are dropped.
   length = std::min(length, Target_Cells_Left(offset));
   if (length <= 0) return;
-  std::uint8_t* cell = Far_Address(Write_Target.segment, static_cast<std::uint16_t>(offset));
+  std::uint8_t* cell = Far_Address(Write_Target().segment, static_cast<std::uint16_t>(offset));
+  bool snow_check = Snow_Check();
   for (int i = 1; i <= length; ++i, cell += 2) {
     std::uint8_t ch = s.At(i);
-    if (Snow_Check) Retrace_Wait();
+    if (snow_check) Retrace_Wait();
     cell[0] = ch;
     cell[1] = attr;
   }
@@ -94,14 +111,15 @@ void Init_Video() {
   Registers regs;
   regs.set_ah(0x0F);
   Bios_Interrupt(0x10, regs);
+  Video_State& state = Run_Owned<Video_State>();
   if (regs.al() == 7) {
-    Video_Base = Pc::Mono_Segment;
-    Snow_Check = false;
+    state.Video_Base = Pc::Mono_Segment;
+    state.Snow_Check = false;
   } else {
-    Video_Base = Pc::Colour_Segment;
-    Snow_Check = !Is_EGA_Or_Better();
+    state.Video_Base = Pc::Colour_Segment;
+    state.Snow_Check = !Is_EGA_Or_Better();
   }
-  Write_Target = {Video_Base, 0};
+  state.Write_Target = {state.Video_Base, 0};
 }
 
 }  // namespace appgen

@@ -9,16 +9,17 @@
 
 namespace appgen {
 
+// The module's state, the running program's (platform/run_owned.h).
 // Segment of the visible text screen: B000h in mode 7, else B800h.
-extern std::uint16_t Video_Base;
+std::uint16_t& Video_Base();
 // Where Video_Write and the area copies write: Video_Base:0 after start-up.
 struct Video_Address {
   std::uint16_t segment;
   std::uint16_t offset;
 };
-extern Video_Address Write_Target;
+Video_Address& Write_Target();
 // True on a colour adapter older than the EGA: every cell access waits.
-extern bool Snow_Check;
+bool& Snow_Check();
 
 // The attribute for foreground Fore and background Back: (Back << 4) | Fore,
 // low 8 bits (a foreground above 15 spills into the background bits).

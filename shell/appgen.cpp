@@ -1,12 +1,9 @@
 #include "shell/appgen.h"
 
-#include "fields/field_editor.h"
 #include "forms/answers.h"
-#include "forms/application_file.h"
 #include "forms/caller_handle.h"
 #include "platform/runtime.h"
 #include "screen/keyboard.h"
-#include "screen/palette.h"
 #include "screen/screen_manager.h"
 #include "screen/video.h"
 #include "shell/intro.h"
@@ -19,27 +16,22 @@ void Start_Up_Services() {
   Init_Video();
   Init_Keyboard();
   Init_Screens();
-  Init_Field_Engine();
 }
 
-void Reset_Program_State() {
-  Reset_Application_Answers();
-  Reset_Palette();
-  Reset_Menu();
-  Reset_Application_File();
-}
-
-void Appgen_Main() {
-  Appgen_Main_For_Caller({});
-}
-
-void Appgen_Main_For_Caller(std::string_view alias) {
-  Reset_Program_State();
-  Application_Answers.Handle = Handle_From_Alias(alias);
+void Appgen_Run(const Role_Forms& forms, std::string_view alias) {
+  Application_Answers().Handle = Handle_From_Alias(alias);
   Start_Up_Services();
   Start_Up_Shell();
   Play_Intro();
-  Run_Menu();
+  Run_Menu(forms);
+}
+
+void Appgen_Main() {
+  Appgen_Run(Application_Forms, {});
+}
+
+void Appgen_Main_For_Caller(std::string_view alias) {
+  Appgen_Run(Application_Forms, alias);
 }
 
 }  // namespace appgen

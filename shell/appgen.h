@@ -3,25 +3,24 @@
 
 #include <string_view>
 
+#include "shell/role_flow.h"
+
 namespace appgen {
 
 // The start-ups below the shell, in their order: console services, video,
-// keyboard and mouse, screen manager, field engine.
+// keyboard and mouse, screen manager. (The field engine's module state
+// starts with the run, platform/run_owned.h.)
 void Start_Up_Services();
 
-// Sets back what a run leaves behind in this process, so that the next run
-// (the web page's Start again) starts as a fresh process does. Run_Program
-// gives every run a new machine, heap and file table, and Start_Up_Services
-// sets the video, keyboard and mouse, screen and field-engine variables from
-// that machine; this sets back the rest, each module's through its own reset:
-// the answers and form colours, the palette and fade level, the menu's
-// selection and Esc, and the application file's variable.
-void Reset_Program_State();
+// The whole program on the running machine (Run_Program, which gives every
+// run its own state): the start-ups, the intro and the menu, whose flows run
+// Forms. A door's caller's Alias (UTF-8) starts in the Handle field, as the
+// form can hold it (forms/caller_handle.h).
+void Appgen_Run(const Role_Forms& forms, std::string_view alias);
 
-// The whole program: the reset above, the start-ups, the intro and the menu.
+// The program: Appgen_Run with the application's forms.
 void Appgen_Main();
-// The same for a door's caller: the Handle field starts with their Alias
-// (UTF-8), as the form can hold it (forms/caller_handle.h).
+// The same for a door's caller.
 void Appgen_Main_For_Caller(std::string_view alias);
 
 }  // namespace appgen

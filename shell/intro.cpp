@@ -28,12 +28,12 @@ void Write_At(std::uint8_t x, std::uint8_t y, const CountedString& text) {
 }  // namespace
 
 void Start_Up_Shell() {
-  Text_Bind(Application_File, Application_File_Name);
+  Text_Bind(Application_File(), Application_File_Name);
   // Opened without truncating: an application filled in by an earlier run
   // survives until the applicant actually starts a new one.
-  Text_Open_Write(Application_File, Open_File_Site);
+  Text_Open_Write(Application_File(), Open_File_Site);
   Console_Set_Background(0);
-  Read_Palette(Saved_Palette);
+  Read_Palette(Saved_Palette());
   Cursor_Off();
   Fade_Out(Start_Up_Fade_Delay);
 }

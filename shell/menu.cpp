@@ -2,6 +2,7 @@
 
 #include "images/images.h"
 #include "platform/pc_keys.h"
+#include "platform/run_owned.h"
 #include "platform/runtime.h"
 #include "screen/palette.h"
 #include "screen/screen_change.h"
@@ -10,10 +11,12 @@
 
 namespace appgen {
 
-std::int16_t Menu_Row = First_Menu_Row;
-bool Quit_Requested = false;
-
 namespace {
+
+struct Menu_State {
+  std::int16_t Menu_Row = First_Menu_Row;
+  bool Quit_Requested = false;
+};
 
 constexpr std::uint8_t Item_Column = 31;
 constexpr std::uint8_t Item_Colour = 5;
@@ -44,22 +47,30 @@ const CountedString& Item_On(std::int16_t row) {
 
 // The flow of the item on the console cursor's row; after Highlight_Menu_Item
 // that is the highlighted item.
-void Start_Selected_Flow() {
+void Start_Selected_Flow(const Role_Forms& forms) {
   switch (Screen_Where_Row()) {
     case 19:
-      Musician_Flow();
+      Musician_Flow(forms);
     case 20:
-      Artist_Flow();
+      Artist_Flow(forms);
     case 21:
-      Coder_Flow();
+      Coder_Flow(forms);
     case 22:
-      Other_Flow();
+      Other_Flow(forms);
     default:
       break;
   }
 }
 
 }  // namespace
+
+std::int16_t& Menu_Row() {
+  return Run_Owned<Menu_State>().Menu_Row;
+}
+
+bool& Quit_Requested() {
+  return Run_Owned<Menu_State>().Quit_Requested;
+}
 
 void Draw_Menu() {
   Console_Set_Foreground(Item_Colour);
@@ -71,35 +82,30 @@ void Draw_Menu() {
 
 void Highlight_Menu_Item() {
   Console_Set_Foreground(Selected_Colour);
-  Screen_Goto(Item_Column, static_cast<std::uint8_t>(Menu_Row));
-  Console_Write(Item_On(Menu_Row));
+  Screen_Goto(Item_Column, static_cast<std::uint8_t>(Menu_Row()));
+  Console_Write(Item_On(Menu_Row()));
 }
 
-void Run_Menu() {
-  Quit_Requested = false;
+void Run_Menu(const Role_Forms& forms) {
+  Quit_Requested() = false;
   Put_Screen_Image(Menu_Screen);
   Fade_In(Menu_Fade_Delay);
   Console_Set_Foreground(Caption_Colour);
   Screen_Goto(45, 15);
   Console_Write("halvoren appgen");
-  Menu_Row = First_Menu_Row;
+  Menu_Row() = First_Menu_Row;
   do {
     Draw_Menu();
     Highlight_Menu_Item();
     std::uint8_t ch = Console_Read_Key(Menu_Key_Site);
     std::uint8_t scan = ch == 0 ? Console_Read_Key(Menu_Scan_Site) : 0;
-    if (ch == 0 && scan == Scan_Up && Menu_Row > First_Menu_Row) --Menu_Row;
-    if (ch == 0 && scan == Scan_Down && Menu_Row < Last_Menu_Row) ++Menu_Row;
-    if (ch == Char_Enter) Start_Selected_Flow();
-    if (ch == Char_Esc) Quit_Requested = true;
-  } while (!Quit_Requested);
+    if (ch == 0 && scan == Scan_Up && Menu_Row() > First_Menu_Row) --Menu_Row();
+    if (ch == 0 && scan == Scan_Down && Menu_Row() < Last_Menu_Row) ++Menu_Row();
+    if (ch == Char_Enter) Start_Selected_Flow(forms);
+    if (ch == Char_Esc) Quit_Requested() = true;
+  } while (!Quit_Requested());
   // The menu stays on display, the cursor hidden, the file as opened.
   Program_Halt(0);
-}
-
-void Reset_Menu() {
-  Menu_Row = First_Menu_Row;
-  Quit_Requested = false;
 }
 
 }  // namespace appgen

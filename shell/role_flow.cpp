@@ -10,9 +10,8 @@
 
 namespace appgen {
 
-const Role_Flow_Forms Application_Forms{Personal_Info_Form, Musician_Form, Artist_Form,
-                                        Coder_Form,         Other_Form,    Essay_Form};
-Role_Flow_Forms Flow_Forms = Application_Forms;
+const Role_Forms Application_Forms{Personal_Info_Form, Musician_Form, Artist_Form,
+                                   Coder_Form,         Other_Form,    Essay_Form};
 
 namespace {
 
@@ -23,29 +22,29 @@ constexpr Code_Address Empty_File_Site{0x9605, 0x6662};
 constexpr Code_Address Info_Enter_Site{0xB005, 0x8F50};
 constexpr Code_Address Close_File_Site{0xB905, 0x9D7B};
 
-[[noreturn]] void Role_Flow(Form_Procedure role_form) {
+[[noreturn]] void Role_Flow(const Role_Forms& forms, Form_Procedure role_form) {
   // A new application starts from an empty file.
-  Text_Create(Application_File, Empty_File_Site);
-  Flow_Forms.personal_info();
+  Text_Create(Application_File(), Empty_File_Site);
+  forms.personal_info();
   role_form();
-  Flow_Forms.essay();
+  forms.essay();
   Show_Application_Info();
   Finish_Application();
 }
 
 }  // namespace
 
-void Musician_Flow() {
-  Role_Flow(Flow_Forms.musician);
+void Musician_Flow(const Role_Forms& forms) {
+  Role_Flow(forms, forms.musician);
 }
-void Artist_Flow() {
-  Role_Flow(Flow_Forms.artist);
+void Artist_Flow(const Role_Forms& forms) {
+  Role_Flow(forms, forms.artist);
 }
-void Coder_Flow() {
-  Role_Flow(Flow_Forms.coder);
+void Coder_Flow(const Role_Forms& forms) {
+  Role_Flow(forms, forms.coder);
 }
-void Other_Flow() {
-  Role_Flow(Flow_Forms.other);
+void Other_Flow(const Role_Forms& forms) {
+  Role_Flow(forms, forms.other);
 }
 
 void Show_Application_Info() {
@@ -58,7 +57,7 @@ void Finish_Application() {
   Cursor_Normal();
   Fade_Out(Screen_Fade_Delay);
   Console_Clear();  // rows 23-25 stay blank under the 22-row closing image
-  Text_Close(Application_File, Close_File_Site);
+  Text_Close(Application_File(), Close_File_Site);
   Put_Screen_Image(Thanks_Screen);
   Fade_In(Screen_Fade_Delay);
   Console_Set_Background(0);

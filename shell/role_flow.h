@@ -6,9 +6,9 @@ namespace appgen {
 
 using Form_Procedure = void (*)();
 
-// The forms the flows run, the application's own by default. Tests put
-// stand-ins here to run a flow without filling in forms.
-struct Role_Flow_Forms {
+// The forms a flow runs: the application's own (Application_Forms), or
+// stand-ins with which a test runs the shell without filling in forms.
+struct Role_Forms {
   Form_Procedure personal_info;
   Form_Procedure musician;
   Form_Procedure artist;
@@ -16,16 +16,15 @@ struct Role_Flow_Forms {
   Form_Procedure other;
   Form_Procedure essay;
 };
-extern const Role_Flow_Forms Application_Forms;
-extern Role_Flow_Forms Flow_Forms;
+extern const Role_Forms Application_Forms;
 
 // One flow per menu item: truncates Application_File, runs the personal
-// info form, the role's form and the essay, then the information and
-// closing screens, and halts with exit code 0.
-[[noreturn]] void Musician_Flow();
-[[noreturn]] void Artist_Flow();
-[[noreturn]] void Coder_Flow();
-[[noreturn]] void Other_Flow();
+// info form, the role's form and the essay of Forms, then the information
+// and closing screens, and halts with exit code 0.
+[[noreturn]] void Musician_Flow(const Role_Forms& forms);
+[[noreturn]] void Artist_Flow(const Role_Forms& forms);
+[[noreturn]] void Coder_Flow(const Role_Forms& forms);
+[[noreturn]] void Other_Flow(const Role_Forms& forms);
 
 // Info_Screen, then waits for Enter.
 void Show_Application_Info();

@@ -409,7 +409,7 @@ TEST(EditFields, UnmappedKeysBeepAndCodeZeroDoesNothing) {
     // Code 0 comes from no key: hand it to the loop directly.
     Video_Write(20, 5, 4, 4, "xxxxxxxx");
     Handle_Key(0);
-    EXPECT_FALSE(Edit_Done);
+    EXPECT_FALSE(Edit_Done());
     EXPECT_EQ(Field(1).Field_Value.Text(), "1");
     EXPECT_EQ(Text_At(test::Live_Screen(), 20, 5, 3), "1" + Dots(1) + "/")
         << "the field is redrawn all the same";

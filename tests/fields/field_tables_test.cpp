@@ -38,9 +38,9 @@ void Run_Fresh(const std::function<void()>& body) {
 
 TEST(FieldTables, StartUpState) {
   Run_Fresh([] {
-    EXPECT_EQ(Table_Count, 0);
-    EXPECT_FALSE(Tables_Created);
-    EXPECT_EQ(Current_Table, 1);
+    EXPECT_EQ(Table_Count(), 0);
+    EXPECT_FALSE(Tables_Created());
+    EXPECT_EQ(Current_Table(), 1);
     EXPECT_EQ(Active_Table(), nullptr);
   });
 }
@@ -49,14 +49,14 @@ TEST(FieldTables, CreateTablesTakesOneCheckedBlockPerTable) {
   Run_Fresh([] {
     std::size_t free = Heap_Largest_Free();
     Create_Tables(3);
-    EXPECT_EQ(Table_Count, 3);
-    EXPECT_TRUE(Tables_Created);
+    EXPECT_EQ(Table_Count(), 3);
+    EXPECT_TRUE(Tables_Created());
     EXPECT_EQ(free - Heap_Largest_Free(), 3 * 184u) << "three 180-byte blocks (8-byte granules)";
-    for (int i = 1; i <= 3; ++i) Expect_Defaults(*Heap_Object<Field_Table>(Table_Slots[i]));
+    for (int i = 1; i <= 3; ++i) Expect_Defaults(*Heap_Object<Field_Table>(Table_Slots()[i]));
     Release_Tables();
-    EXPECT_EQ(Table_Count, 0);
-    EXPECT_TRUE(Tables_Created) << "never cleared";
-    EXPECT_EQ(Current_Table, 1);
+    EXPECT_EQ(Table_Count(), 0);
+    EXPECT_TRUE(Tables_Created()) << "never cleared";
+    EXPECT_EQ(Current_Table(), 1);
     EXPECT_EQ(Heap_Largest_Free(), free);
   });
 }
@@ -66,8 +66,8 @@ TEST(FieldTables, CreateTablesOutsideOneToTenMakesNothingAndSaysNothing) {
     Run_Fresh([count] {
       std::size_t free = Heap_Largest_Free();
       Create_Tables(static_cast<std::uint8_t>(count));
-      EXPECT_EQ(Table_Count, 0);
-      EXPECT_TRUE(Tables_Created);
+      EXPECT_EQ(Table_Count(), 0);
+      EXPECT_TRUE(Tables_Created());
       EXPECT_EQ(Active_Table(), nullptr);
       EXPECT_EQ(Heap_Largest_Free(), free);
     });
@@ -98,8 +98,8 @@ TEST(FieldTables, CreateFieldsMakesCountPlusOneRecords) {
 TEST(FieldTables, CreateFieldsAsFirstCallMakesTableOne) {
   Run_Fresh([] {
     Create_Fields(4);
-    EXPECT_TRUE(Tables_Created);
-    EXPECT_EQ(Table_Count, 1);
+    EXPECT_TRUE(Tables_Created());
+    EXPECT_EQ(Table_Count(), 1);
     EXPECT_EQ(Require_Table().Field_Count, 4);
   });
 }

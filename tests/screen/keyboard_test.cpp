@@ -312,7 +312,7 @@ TEST(InitKeyboard, MouseDetection) {
     Headless_Host host(false);
     host.Key('a').Extended(72);
     Run_Screen(host, [] {
-      EXPECT_FALSE(Mouse_Present);
+      EXPECT_FALSE(Mouse_Present());
       EXPECT_EQ(Next_Key(), 'a');
       EXPECT_EQ(Next_Key(), Key_Up);
       EXPECT_EQ(Machine().Mouse_Driver_Calls(), 0) << "not even the reset";
@@ -321,8 +321,8 @@ TEST(InitKeyboard, MouseDetection) {
   {
     Headless_Host host(true);
     Run_Screen(host, [] {
-      EXPECT_TRUE(Mouse_Present);
-      EXPECT_EQ(Mouse_Sensitivity, 1);
+      EXPECT_TRUE(Mouse_Present());
+      EXPECT_EQ(Mouse_Sensitivity(), 1);
     });
   }
   {
@@ -334,7 +334,7 @@ TEST(InitKeyboard, MouseDetection) {
       Far_Address(0, 0xCC)[0] = 0;
       Far_Address(0, 0xCC)[1] = 0;
       Init_Keyboard();
-      EXPECT_FALSE(Mouse_Present);
+      EXPECT_FALSE(Mouse_Present());
       EXPECT_EQ(Machine().Mouse_Driver_Calls(), 0);
     });
   }
@@ -346,7 +346,7 @@ TEST(InitKeyboard, MouseDetection) {
       Init_Video();
       Far_Address(0, 0xCC)[0] = 0x33;
       Init_Keyboard();
-      EXPECT_FALSE(Mouse_Present);
+      EXPECT_FALSE(Mouse_Present());
       EXPECT_EQ(Machine().Mouse_Driver_Calls(), 1);
     });
   }

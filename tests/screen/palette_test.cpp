@@ -19,8 +19,7 @@ using test::Scaled;
 Program_Result Run_Palette(Headless_Host& host, const std::function<void()>& body) {
   Program_Result result = Run_Program(host, {}, [&] {
     Console_Start();
-    Reset_Palette();
-    Read_Palette(Saved_Palette);
+    Read_Palette(Saved_Palette());
     body();
   });
   EXPECT_EQ(result.error_line, "");
@@ -54,9 +53,9 @@ TEST(Palette, LevelsScaleEveryComponentAndTruncate) {
   Headless_Host host;
   Run_Palette(host, [] {
     // Entry 0 holds 63, 62, 42; entry 1 holds 21, 1, 0.
-    Saved_Palette.fill(0);
+    Saved_Palette().fill(0);
     const std::uint8_t components[] = {63, 62, 42, 21, 1, 0};
-    std::copy(std::begin(components), std::end(components), Saved_Palette.begin());
+    std::copy(std::begin(components), std::end(components), Saved_Palette().begin());
     struct Case {
       std::uint8_t level;
       std::array<std::uint8_t, 6> expected;
@@ -80,16 +79,15 @@ TEST(Palette, FadeOutAndInEndWithTheCapturedPaletteWhateverTheDelays) {
     Headless_Host host;
     Program_Result result = Run_Program(host, {}, [delay] {
       Console_Start();
-      Reset_Palette();
       Load_Dac(Odd_Palette());
-      Read_Palette(Saved_Palette);
+      Read_Palette(Saved_Palette());
       Fade_Out(delay);
       EXPECT_EQ(Machine().Dac(), Palette{}) << "delay " << delay;
-      EXPECT_EQ(Fade_Level, 0);
+      EXPECT_EQ(Fade_Level(), 0);
       Fade_In(delay);
       EXPECT_EQ(Machine().Dac(), Odd_Palette()) << "delay " << delay;
-      EXPECT_EQ(Fade_Level, 63);
-      EXPECT_EQ(Saved_Palette, Odd_Palette());
+      EXPECT_EQ(Fade_Level(), 63);
+      EXPECT_EQ(Saved_Palette(), Odd_Palette());
     });
     EXPECT_EQ(result.error_line, "");
   }

@@ -22,7 +22,7 @@ void Fill_Pattern() {
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column) {
       std::uint8_t* cell =
-          Far_Address(Video_Base, static_cast<std::uint16_t>(Frame::Offset(column, row)));
+          Far_Address(Video_Base(), static_cast<std::uint16_t>(Frame::Offset(column, row)));
       cell[0] = static_cast<std::uint8_t>('a' + (row + column) % 26);
       cell[1] = static_cast<std::uint8_t>((row * 7 + column) % 128);
     }
@@ -31,7 +31,7 @@ void Fill_Pattern() {
 TEST(ScreenManager, StartUpAndCursorPosition) {
   Headless_Host host;
   Run_Screen(host, [] {
-    EXPECT_EQ(Screen_Lines, 25);
+    EXPECT_EQ(Screen_Lines(), 25);
     Screen_Goto(10, 7);
     EXPECT_EQ(Screen_Where_Row(), 7);
     EXPECT_EQ(Live_Screen().cursor_column, 10);
@@ -138,7 +138,7 @@ TEST(ScreenManager, CopiesWaitOncePerCellOnlyWhenSnowIsChecked) {
                  std::array<std::uint8_t, 40> cells{};
                  for (std::size_t i = 0; i < cells.size(); ++i)
                    cells[i] = static_cast<std::uint8_t>('A' + i);
-                 std::uint8_t* video = Far_Address(Video_Base, 0);
+                 std::uint8_t* video = Far_Address(Video_Base(), 0);
                  long reads = Machine().Port_Reads(0x3DA);
                  Copy_To_Video(cells.data(), video, 0);
                  Copy_From_Video(video, cells.data(), 0);

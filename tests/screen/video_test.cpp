@@ -116,10 +116,10 @@ TEST(InitVideo, AdaptersAndModes) {
     Run_Screen(
         host,
         [&] {
-          EXPECT_EQ(Video_Base, c.base) << c.name;
-          EXPECT_EQ(Write_Target.segment, c.base) << c.name;
-          EXPECT_EQ(Write_Target.offset, 0) << c.name;
-          EXPECT_EQ(Snow_Check, c.snow) << c.name;
+          EXPECT_EQ(Video_Base(), c.base) << c.name;
+          EXPECT_EQ(Write_Target().segment, c.base) << c.name;
+          EXPECT_EQ(Write_Target().offset, 0) << c.name;
+          EXPECT_EQ(Snow_Check(), c.snow) << c.name;
           EXPECT_EQ(Is_EGA_Or_Better(), c.config.adapter == Adapter::Vga) << c.name;
         },
         c.config);

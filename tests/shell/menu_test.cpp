@@ -59,10 +59,19 @@ TEST_F(Shell_Test, EscEndsTheProgramLeavingTheMenuAndTheFileAsTheyWere) {
     if (text) Write_File(text);
     Headless_Host host;
     host.Key(27);
-    Program_Result result = Run(host);
+    // The run's own state, seen as the program halts.
+    bool quit_requested = false;
+    Program_Result result = Run_Program(host, {}, [&quit_requested] {
+      try {
+        Appgen_Main();
+      } catch (const Program_Halted&) {
+        quit_requested = Quit_Requested();
+        throw;
+      }
+    });
     EXPECT_EQ(result.error_line, "");
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_TRUE(Quit_Requested);
+    EXPECT_TRUE(quit_requested);
     const Frame& last = host.Last_Frame();
     Expect_Menu(last, 19);
     EXPECT_EQ(last.dac, Start_Palette());
@@ -98,7 +107,7 @@ TEST_F(Shell_Test, UpAndDownMoveTheSelectionWithoutWrapAndOtherKeysLeaveIt) {
   };
   Headless_Host host;
   host.Then([] {
-    EXPECT_EQ(Menu_Row, 19);
+    EXPECT_EQ(Menu_Row(), 19);
     Expect_Menu(Live_Screen(), 19);
   });
   for (const Step& step : steps) {
@@ -108,7 +117,7 @@ TEST_F(Shell_Test, UpAndDownMoveTheSelectionWithoutWrapAndOtherKeysLeaveIt) {
       host.Key(step.ch);
     host.Then([&step] {
       SCOPED_TRACE(step.what);
-      EXPECT_EQ(Menu_Row, step.row);
+      EXPECT_EQ(Menu_Row(), step.row);
       Expect_Menu(Live_Screen(), step.row);
       // The console cursor stands after the highlighted item.
       EXPECT_EQ(Screen_Where_Row(), step.row);

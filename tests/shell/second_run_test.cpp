@@ -55,7 +55,7 @@ void Leave_At_The_Menu(Headless_Host& host) {
 
 class Second_Run : public Shell_Test {
  protected:
-  static Run_Record Record(void (*script)(Headless_Host&)) {
+  Run_Record Record(void (*script)(Headless_Host&)) const {
     Headless_Host host;
     script(host);
     Run_Record record;

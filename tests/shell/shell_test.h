@@ -73,10 +73,10 @@ inline std::vector<Form_Run> Forms_Run;
 inline void Stand_In_Form(const char* name, const ScreenImage& image) {
   Forms_Run.push_back({name, std::filesystem::file_size("xx-halv.app"), Machine().Now()});
   Change_Screen(image, 10);
-  Text_Write(Application_File, CountedString("[") + name + "]", Test_Site);
+  Text_Write(Application_File(), CountedString("[") + name + "]", Test_Site);
 }
 
-inline const Role_Flow_Forms Stand_In_Forms{
+inline const Role_Forms Stand_In_Forms{
     [] { Stand_In_Form("personal", Personal_Info_Screen); },
     [] { Stand_In_Form("musician", Musician_Screen); },
     [] { Stand_In_Form("artist", Artist_Screen); },
@@ -92,7 +92,8 @@ inline std::vector<std::string> Form_Names() {
 }
 
 // Runs every test in a fresh empty directory (the program writes
-// "xx-halv.app" into the current one) and puts the real forms back after.
+// "xx-halv.app" into the current one), the program with its own forms
+// unless the test asks for the stand-ins.
 class Shell_Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,16 +109,18 @@ class Shell_Test : public ::testing::Test {
   }
   void Use_Stand_In_Forms() {
     Forms_Run.clear();
-    Flow_Forms = Stand_In_Forms;
+    forms_ = &Stand_In_Forms;
   }
   void TearDown() override {
-    Flow_Forms = Application_Forms;
     std::filesystem::current_path(home_);
     std::filesystem::permissions(dir_, std::filesystem::perms::all);
     std::filesystem::remove_all(dir_);
   }
 
-  static Program_Result Run(Headless_Host& host) { return Run_Program(host, {}, Appgen_Main); }
+  Program_Result Run(Headless_Host& host) const {
+    const Role_Forms& forms = *forms_;
+    return Run_Program(host, {}, [&forms] { Appgen_Run(forms, {}); });
+  }
 
   static bool File_Exists() { return std::filesystem::exists("xx-halv.app"); }
   static std::string File_Text() {
@@ -130,6 +133,7 @@ class Shell_Test : public ::testing::Test {
 
   std::filesystem::path home_;
   std::filesystem::path dir_;
+  const Role_Forms* forms_ = &Application_Forms;
 };
 
 }  // namespace appgen::test
