@@ -35,7 +35,7 @@ define configure
 	   [ "$$state" != "$$(cat $(1)/tools-state 2>/dev/null)" ]; then \
 	  rm -f $(1)/tools-state; \
 	  cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) \
-	    -U 'APPGEN_*' -U 'PNG_*' -U 'ZLIB_*' -U GTest_DIR -U CMAKE_CXX_COMPILER_LAUNCHER \
+	    -U 'APPGEN_*' -U 'PNG_*' -U 'LIBTELNET_*' -U 'ZLIB_*' -U GTest_DIR -U CMAKE_CXX_COMPILER_LAUNCHER \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(2) && \
 	  echo "$$state" > $(1)/tools-state; \
 	fi
@@ -162,7 +162,7 @@ package:
 	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON -DAPPGEN_TELNET_REQUIRED=ON \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)

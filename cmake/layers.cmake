@@ -27,6 +27,9 @@ appgen_layer(answers PATHS shell/answers_command USES forms)
 appgen_layer(display PATHS platform/display/ USES platform)
 # Drop files: what a bulletin board tells a door about its caller.
 appgen_layer(door PATHS platform/door/ USES platform)
+# Telnet for callers (libtelnet): a socket door's connection and the host's
+# telnet entrance, each a session on a pty of its own.
+appgen_layer(telnet PATHS platform/telnet/ USES platform)
 # The PNG writer and the hosts, each apart: no host uses another, and only
 # the terminal's (--show --png) uses the PNG writer.
 appgen_layer(png PATHS platform/png/ USES display)
@@ -35,7 +38,8 @@ appgen_layer(web_host PATHS platform/web/ USES display)
 # The tool that writes the page's key table from the program's, at build time.
 appgen_layer(web_tools PATHS platform/web/tools/ USES platform)
 # Each edition's entry point: its host running the program. Nothing uses these.
-appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers door)
+appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers door telnet)
+appgen_layer(telnet_main PATHS platform/telnet/telnet_main USES telnet)
 appgen_layer(web_main PATHS platform/web/web_main platform/web/open_application USES web_host shell)
 
 appgen_layer_check()

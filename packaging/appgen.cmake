@@ -11,6 +11,13 @@ install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(APPGEN_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/appgen)
 set(APPGEN_SESSION ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-session)
 set(APPGEN_DELIVER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-deliver)
+# The telnet entrance (appgen-host enable --telnet): inetd or systemd starts
+# it for each caller, and it runs the same session as ssh.
+set(APPGEN_TELNET ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-telnet)
+if(TARGET appgen-telnet)
+  target_compile_definitions(appgen-telnet PRIVATE APPGEN_SESSION_PATH="${APPGEN_SESSION}")
+  install(TARGETS appgen-telnet RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+endif()
 set(APPGEN_CONF /etc/appgen/host.conf)
 set(APPGEN_STATE /var/lib/appgen)
 foreach(script appgen-host appgen-session appgen-deliver)
@@ -65,7 +72,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # appgen-host serves the form through OpenSSH's server; installing appgen
 # alone (to fill in the form) should not bring in and start an sshd.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, sudo")
+# Its telnet entrance runs under systemd or, without it, openbsd-inetd.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, sudo, openbsd-inetd | inetutils-inetd")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
 set(CPACK_PACKAGE_DESCRIPTION
     "The application form of halvoren, a music production group, made in 1996

@@ -9,7 +9,8 @@
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
 #                                       package: what the .deb needs besides run's:
-#                                       CPack's tools, and libpng for --png;
+#                                       CPack's tools, libpng for --png and
+#                                       libtelnet for telnet;
 #                                       host: make bench-host's ssh, sshd, sudo, tmux, bc)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
@@ -55,7 +56,7 @@ if [ "${1:-}" = --state ]; then
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
-  for f in /usr/include/png.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
+  for f in /usr/include/png.h /usr/include/libtelnet.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
     /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json \
     tests/web/node_modules/puppeteer-core/package.json; do
     [ -e "$f" ] && echo "file $f"
@@ -98,6 +99,13 @@ for set in "$@"; do
       want sudo test -x /usr/bin/sudo
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
+      # Socket doors and the telnet entrance, and their tests: libtelnet
+      # (found through pkg-config), Debian's telnet client, and an inetd
+      # for the host's telnet entrance where systemd does not run.
+      want libtelnet-dev test -f /usr/include/libtelnet.h
+      want pkg-config has pkg-config
+      want telnet has telnet
+      want openbsd-inetd test -x /usr/sbin/inetd
       # The browser tests' run in Firefox.
       want firefox-esr has firefox-esr
       ;;&
@@ -127,6 +135,8 @@ for set in "$@"; do
       want file has file
       want dpkg-dev has dpkg-buildflags
       want libpng-dev test -f /usr/include/png.h
+      want libtelnet-dev test -f /usr/include/libtelnet.h
+      want pkg-config has pkg-config
       ;;
     run | test | web | fuzz | bench | browser | host | spreadsheet) ;;
     *)

@@ -24,6 +24,9 @@
 #include "forms/application_file.h"
 #include "platform/door/drop_file.h"
 #include "platform/runtime.h"
+#if APPGEN_TELNET
+#include "platform/telnet/telnet_session.h"
+#endif
 #include "platform/terminal/charset.h"
 #include "platform/terminal/show_file.h"
 #include "platform/terminal/terminal_colours.h"
@@ -226,6 +229,36 @@ int Run_In_Terminal(const Run_Choice& choice, const Door_Caller* door = nullptr)
   return result.exit_code;
 }
 
+// A socket door: the caller's telnet connection is Socket (the board's, lent
+// for the call), and the door runs on a pty of its own that this process
+// relays to it. The caller's terminal gives TERM and the size where the drop
+// file has none; the characters are CP437 unless the drop file says
+// otherwise or the caller's terminal shows UTF-8.
+int Socket_Door(int socket, const std::string& name, Door_Caller door,
+                appgen::Door_Characters characters) {
+#if APPGEN_TELNET
+  std::string error;
+  int status = appgen::Run_Telnet_Session(
+      socket,
+      [&](const appgen::Telnet_Caller& caller) {
+        setenv("TERM", caller.term.c_str(), 1);
+        if (characters == appgen::Door_Characters::Cp437 && caller.utf8)
+          door.charset = appgen::Charset::Utf8;
+        return Run_In_Terminal(Run_Choice{}, &door);
+      },
+      &error);
+  if (!error.empty()) std::fprintf(stderr, "appgen: %s: %s\n", name.c_str(), error.c_str());
+  return status;
+#else
+  (void)socket, (void)door, (void)characters;
+  std::fprintf(stderr,
+               "appgen: %s: this appgen was built without telnet (libtelnet), so it cannot "
+               "take a socket; run it as a standard door\n",
+               name.c_str());
+  return 2;
+#endif
+}
+
 // appgen --door [FILE]: the form for a bulletin board's caller, from the
 // board's drop file (FILE, else the BBSDEV.DRP that BBSDEV_DRP names). The
 // file is read, and the connection checked, before the terminal is touched.
@@ -263,14 +296,11 @@ int Door_Command(int argc, char** argv) {
     return fd >= 0 && fd <= INT_MAX && fstat(static_cast<int>(fd), &status) == 0 &&
            S_ISSOCK(status.st_mode);
   };
-  if ((file.connection == appgen::Door_Connection::Socket && is_socket(file.handle)) ||
-      is_socket(STDIN_FILENO)) {
-    std::fprintf(stderr,
-                 "appgen: %s: socket doors are not supported yet; run appgen as a standard "
-                 "door\n",
-                 name.c_str());
-    return 2;
-  }
+  int socket = -1;
+  if (file.connection == appgen::Door_Connection::Socket && is_socket(file.handle))
+    socket = static_cast<int>(file.handle);
+  else if (is_socket(STDIN_FILENO))
+    socket = STDIN_FILENO;
   // Not every board sets TERM for its doors; its callers' terminals are
   // ANSI terminals, and the drop file says which characters they show.
   if (const char* term = std::getenv("TERM"); term == nullptr || *term == '\0')
@@ -282,6 +312,7 @@ int Door_Command(int argc, char** argv) {
   door.rows = file.rows;
   // No time left at all still gets a moment: the run ends at its first wait.
   if (file.seconds_left) door.seconds_left = std::max(*file.seconds_left, 1L);
+  if (socket >= 0) return Socket_Door(socket, name, door, file.characters);
   return Run_In_Terminal(Run_Choice{}, &door);
 }
 
