@@ -78,6 +78,7 @@ void Telnet_Link::Handle(telnet_event_t& event) {
       if (event.neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
       break;
     case TELNET_EV_WONT:
+      // An option the peer had on and turned off.
       if (event.neg.telopt == TELNET_TELOPT_TTYPE) type_settled_ = true;
       if (event.neg.telopt == TELNET_TELOPT_NAWS) size_settled_ = true;
       break;

@@ -47,8 +47,9 @@ class Telnet_Link {
   std::optional<Window_Size> Take_Size();
   // The terminal's name as the peer gave it first (empty: none given).
   const std::string& Terminal_Type() const { return terminal_type_; }
-  // Whether the peer has answered (or refused) the question for its
-  // terminal's name, and for its size.
+  // Whether the peer has answered the question for its terminal's name,
+  // and for its size. (libtelnet reports no refusal of a request: a peer
+  // that refuses is waited for until the caller's own time limit.)
   bool Type_Settled() const { return type_settled_; }
   bool Size_Settled() const { return size_settled_; }
   // A protocol error the library could not recover from.

@@ -223,10 +223,6 @@ TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
       {{"--door", door32("serial/door32.sys", "1", "0", "60")},
        "",
        dir + "/serial/door32.sys: serial doors are not supported; run appgen as a standard door"},
-      {{"--door", door32("socket/door32.sys", "2", "7", "60")},
-       "",
-       dir + "/socket/door32.sys: socket doors are not supported yet; run appgen as a standard "
-             "door"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -241,13 +237,25 @@ TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
     EXPECT_TRUE(Names_In(dir + "/run").empty());
   }
   unsetenv("BBSDEV_DRP");
-  // A board that makes the caller's socket the door's standard input.
-  Outcome on_socket = Run_Appgen({"--door", door32("stdin/DOOR32.SYS", "2", "-1", "60")}, "",
-                                 [&] { dup2(pair[0], 0); });
-  EXPECT_EQ(on_socket.status, 2);
-  EXPECT_EQ(on_socket.err, "appgen: " + dir +
-                               "/stdin/DOOR32.SYS: socket doors are not supported yet; run appgen "
-                               "as a standard door\n");
+#if APPGEN_TELNET
+  // A socket handed over, as the handle the file names or as standard input,
+  // is the caller's telnet connection: one that is gone already ends the
+  // door at once as a hang-up, with nothing written.
+  close(pair[1]);
+  pair[1] = -1;
+  for (const char* handle : {"7", "-1"}) {
+    SCOPED_TRACE(handle);
+    Outcome o = Run_Appgen(
+        {"--door", door32(std::string("gone") + handle + "/door32.sys", "2", handle, "60")}, "",
+        [&] {
+          with_socket();
+          dup2(pair[0], 0);
+        });
+    EXPECT_EQ(o.status, 129);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(Names_In(dir + "/run").empty());
+  }
+#endif
   // A handle -1, or a number that is no socket here, is the caller on
   // standard input and output: here no terminal, which is said as ever.
   for (const std::string handle : {"-1", "1736"}) {
@@ -256,7 +264,7 @@ TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
     EXPECT_EQ(o.err, "appgen: needs an interactive terminal (standard input and output)\n");
   }
   close(pair[0]);
-  close(pair[1]);
+  if (pair[1] >= 0) close(pair[1]);
   std::filesystem::remove_all(dir);
 }
 
