@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,8 @@ constexpr auto Drain_Limit = std::chrono::seconds(2);
 // Output held for a caller who does not read: past this the pty is no
 // longer read, so the session waits on its own writes.
 constexpr std::size_t Output_Limit = 64 * 1024;
+// How often keys held for a session that is still starting are looked at.
+constexpr int Key_Hold_Check_Ms = 20;
 
 // --- What the signal handlers share ---
 volatile sig_atomic_t pending_child = 0;
@@ -208,9 +211,12 @@ class Relay {
       if (master_ >= 0) {
         fds[2].fd = master_;
         if (to_socket_.size() < Output_Limit) fds[2].events |= POLLIN;
-        if (!to_pty_.empty()) fds[2].events |= POLLOUT;
+        if (!to_pty_.empty() && Session_Reads_Keys()) fds[2].events |= POLLOUT;
       }
       int timeout = status >= 0 ? Milliseconds_Until(drain_deadline) : -1;
+      // Keys held for the session: looked at again until it takes them.
+      if (status < 0 && master_ >= 0 && !to_pty_.empty() && !session_reads_keys_)
+        timeout = Key_Hold_Check_Ms;
       if (poll(fds, 3, timeout) < 0 && errno != EINTR) break;
       if (fds[0].revents != 0) Drain_Wake_Pipe();
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -260,6 +266,16 @@ class Relay {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
 
+  // Keys go to the pty once the session has put it in raw mode: typed while
+  // it starts, they would otherwise be echoed and their Enter made a line
+  // feed by the pty's line discipline, instead of being kept for the form.
+  bool Session_Reads_Keys() {
+    termios modes{};
+    if (!session_reads_keys_ && tcgetattr(master_, &modes) == 0 && !(modes.c_lflag & ICANON))
+      session_reads_keys_ = true;
+    return session_reads_keys_;
+  }
+
   void Write_Pty() {
     ssize_t n = write(master_, to_pty_.data(), to_pty_.size());
     if (n > 0) to_pty_.erase(0, static_cast<std::size_t>(n));
@@ -285,6 +301,7 @@ class Relay {
   Window_Size size_{80, 24};
   std::string to_socket_, to_pty_;
   bool hung_up_ = false;
+  bool session_reads_keys_ = false;
 };
 
 }  // namespace

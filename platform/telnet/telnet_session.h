@@ -4,6 +4,8 @@
 // a new pty, as it would on any terminal. This process relays between the
 // two: keys to the pty, the session's output to the caller, the caller's
 // window size to the pty (TIOCSWINSZ, which signals the session SIGWINCH).
+// Keys typed while the session starts wait until it takes the pty in raw
+// mode, so that none is echoed or made a line feed by the line discipline.
 //
 // Before the session starts, the caller's terminal is asked its type and
 // size, and the charset probe tells UTF-8 from CP437; all for at most one
