@@ -55,8 +55,19 @@ check() { # DESCRIPTION COMMAND...
   fi
 }
 log_mark() { wc -l <"$syslog"; }
-no_session_left() { ! pgrep -u apply >/dev/null; }
-export -f no_session_left
+# The processes of apply in this namespace (other hosts' tests may run
+# sessions of a user apply of their own beside this one).
+namespace=$(readlink /proc/self/ns/mnt)
+ours() { # pgrep's options
+  local p
+  for p in $(pgrep "$@"); do
+    [ "$(readlink "/proc/$p/ns/mnt" 2>/dev/null)" = "$namespace" ] && echo "$p"
+  done
+  true
+}
+no_session_left() { [ -z "$(ours -u apply)" ]; }
+export -f ours no_session_left
+export namespace
 
 check "enable says in one line that telnet is in the clear, pointing to ssh" \
   grep -qx "appgen-host: telnet carries the answers in the clear; applicants who can should use ssh apply@test.invalid" \
@@ -112,7 +123,7 @@ form=$(pane form "$telnet_command")
 closing=$(pane closing "$telnet_command")
 wait_for "$menu" "apply as musician" 90
 check "tmux's terminal answers the probe: UTF-8, by APPGEN_CHARSET" \
-  bash -c "for p in \$(pgrep -u apply -x appgen); do tr '\\0' '\\n' <\"/proc/\$p/environ\"; done |
+  bash -c "for p in \$(ours -u apply -x appgen); do tr '\\0' '\\n' <\"/proc/\$p/environ\"; done |
     grep -qx 'APPGEN_CHARSET=utf-8'"
 kill -KILL "$(telnet_pid "$menu")"
 wait_for "$form" "apply as musician" 90
