@@ -1,5 +1,8 @@
 # How cmake/layers.cmake's table becomes targets and the check of every build.
 
+# The checks' scripts, beside this file.
+set(APPGEN_LAYER_TOOLS ${CMAKE_CURRENT_LIST_DIR})
+
 # appgen_layer(NAME PATHS path... [USES layer...]): declares a layer.
 function(appgen_layer name)
   cmake_parse_arguments(LAYER "" "" "PATHS;USES" ${ARGN})
@@ -10,6 +13,13 @@ function(appgen_layer name)
   endforeach()
   set(APPGEN_LAYERS ${APPGEN_LAYERS} ${name} PARENT_SCOPE)
   set(APPGEN_LAYER_${name}_USES ${LAYER_USES} PARENT_SCOPE)
+  set(APPGEN_LAYER_${name}_PATHS ${LAYER_PATHS} PARENT_SCOPE)
+  # The files the table names one by one, which their folders' layers leave.
+  foreach(path ${LAYER_PATHS})
+    if(NOT path MATCHES "/$")
+      set(APPGEN_LAYER_NAMED_FILES ${APPGEN_LAYER_NAMED_FILES} ${path} PARENT_SCOPE)
+    endif()
+  endforeach()
   list(JOIN LAYER_PATHS " " paths)
   list(JOIN LAYER_USES " " uses)
   string(APPEND APPGEN_LAYER_RULES "layer ${name} paths ${paths} uses ${uses}\n")
@@ -51,30 +61,52 @@ function(appgen_layer_library name)
   appgen_layer_links(${name} appgen_${name})
 endfunction()
 
-# The library appgen_NAME of layer Name from the sources of Folder (under the
-# source tree), leaving out those that match the regular expression EXCLUDE.
-function(appgen_layer_folder name folder)
-  cmake_parse_arguments(LAYER "" "EXCLUDE" "" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  if(LAYER_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${LAYER_EXCLUDE}")
-  endif()
+# Into Out: the sources (.cpp) of layer Name as the table gives them: those of
+# each of its folders, but the files the table names for a layer of their
+# own, and each file it names.
+function(appgen_layer_sources name out)
+  set(sources)
+  foreach(path ${APPGEN_LAYER_${name}_PATHS})
+    if(path MATCHES "/$")
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${path}*.cpp)
+      foreach(file ${found})
+        file(RELATIVE_PATH module ${CMAKE_SOURCE_DIR} ${file})
+        string(REGEX REPLACE "\\.cpp$" "" module ${module})
+        if(NOT module IN_LIST APPGEN_LAYER_NAMED_FILES)
+          list(APPEND sources ${file})
+        endif()
+      endforeach()
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/${path}.cpp)
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/${path}.cpp)
+    endif()
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The library appgen_NAME of layer Name, from its sources as the table gives
+# them.
+function(appgen_layer_target name)
+  appgen_layer_sources(${name} sources)
   appgen_layer_library(${name} ${sources})
 endfunction()
 
-# After the table: the check, run before any layer compiles and again
-# whenever a source file or the table changes.
+# After the table: the check of the includes, run before any layer compiles
+# and again whenever a source file or the table changes, over every file
+# under the top folders of the table's paths; and, once every layer's library
+# is made, the check of their calls.
 macro(appgen_layer_check)
   set(APPGEN_LAYER_RULES_FILE ${CMAKE_BINARY_DIR}/layers.txt)
   file(CONFIGURE OUTPUT ${APPGEN_LAYER_RULES_FILE} CONTENT "${APPGEN_LAYER_RULES}" @ONLY)
-  file(GLOB_RECURSE APPGEN_LAYER_FILES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/platform/*.cpp
-    ${CMAKE_SOURCE_DIR}/images/*.h ${CMAKE_SOURCE_DIR}/images/*.cpp
-    ${CMAKE_SOURCE_DIR}/screen/*.h ${CMAKE_SOURCE_DIR}/screen/*.cpp
-    ${CMAKE_SOURCE_DIR}/fields/*.h ${CMAKE_SOURCE_DIR}/fields/*.cpp
-    ${CMAKE_SOURCE_DIR}/forms/*.h ${CMAKE_SOURCE_DIR}/forms/*.cpp
-    ${CMAKE_SOURCE_DIR}/shell/*.h ${CMAKE_SOURCE_DIR}/shell/*.cpp)
-  set(APPGEN_LAYER_CHECK ${CMAKE_SOURCE_DIR}/cmake/check_layers.sh)
+  set(APPGEN_LAYER_GLOBS)
+  foreach(layer ${APPGEN_LAYERS})
+    foreach(path ${APPGEN_LAYER_${layer}_PATHS})
+      string(REGEX REPLACE "/.*$" "" top ${path})
+      list(APPEND APPGEN_LAYER_GLOBS ${CMAKE_SOURCE_DIR}/${top}/*.h ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES APPGEN_LAYER_GLOBS)
+  file(GLOB_RECURSE APPGEN_LAYER_FILES CONFIGURE_DEPENDS ${APPGEN_LAYER_GLOBS})
+  set(APPGEN_LAYER_CHECK ${APPGEN_LAYER_TOOLS}/check_layers.sh)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
     COMMAND sh ${APPGEN_LAYER_CHECK} ${APPGEN_LAYER_RULES_FILE} ${CMAKE_SOURCE_DIR}
@@ -83,4 +115,43 @@ macro(appgen_layer_check)
     COMMENT "Checking the includes against the layers"
     VERBATIM)
   add_custom_target(appgen_layer_check DEPENDS ${CMAKE_BINARY_DIR}/layers.checked)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL appgen_layer_calls_check)
 endmacro()
+
+# The check of the calls (cmake/check_layer_calls.sh): every layer library
+# this build makes, read with nm once they are built, before any program
+# links them. Each program that links a layer waits for it, so a layer that
+# calls one it does not use stops the build with the two layers named, not
+# at a stray undefined reference, or not at all where a program links both.
+function(appgen_layer_calls_check)
+  set(libraries)
+  set(pairs)
+  foreach(layer ${APPGEN_LAYERS})
+    if(TARGET appgen_${layer})
+      get_target_property(type appgen_${layer} TYPE)
+    else()
+      set(type NONE)
+    endif()
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND libraries appgen_${layer})
+      list(APPEND pairs "${layer}=$<TARGET_FILE:appgen_${layer}>")
+    endif()
+  endforeach()
+  set(stamp ${CMAKE_BINARY_DIR}/layer_calls.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND sh ${APPGEN_LAYER_TOOLS}/check_layer_calls.sh ${APPGEN_LAYER_RULES_FILE} ${CMAKE_NM} ${pairs}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${APPGEN_LAYER_TOOLS}/check_layer_calls.sh ${APPGEN_LAYER_RULES_FILE} ${libraries}
+    COMMENT "Checking the layers' calls"
+    VERBATIM)
+  add_custom_target(appgen_layer_calls ALL DEPENDS ${stamp})
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND linked MATCHES "(^|;)appgen_")
+      add_dependencies(${target} appgen_layer_calls)
+    endif()
+  endforeach()
+endfunction()

@@ -1,10 +1,14 @@
 # The program's layers, lowest first. A layer is a folder (its own files, not
 # its subfolders) or a few named files; a file of a layer may include the
 # headers of its own layer and of the layers it USES, and of the layers those
-# use in turn, nothing else. Every build checks each include of every source
-# file under these folders against this table before it compiles anything
-# (cmake/check_layers.sh), and each layer's library links the libraries of the
-# layers it uses, so the table is the one place that says who may use whom.
+# use in turn, and call what they define, nothing else. This table is the one
+# place that lists the layers' folders and says who may use whom: each
+# layer's library is made from the sources it gives the layer and links the
+# libraries of the layers it uses (cmake/layer_targets.cmake); every build
+# checks each include of every source file under these folders against it
+# before it compiles anything (cmake/check_layers.sh), and each layer
+# library's calls once it is built, before any program links it
+# (cmake/check_layer_calls.sh).
 #
 # A folder ends in "/"; a file is named without its extension (its header and
 # its source alike). A file named here belongs to that layer, not its folder's.

@@ -3,8 +3,9 @@
 # the terminal; only the host and the entry point differ. Both are compiled
 # into the page itself (not a library) so that every function the page's
 # script calls stays in it.
-file(GLOB APPGEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-add_executable(appgen_web ${APPGEN_WEB_SOURCES})
+appgen_layer_sources(web_host APPGEN_WEB_HOST_SOURCES)
+appgen_layer_sources(web_main APPGEN_WEB_MAIN_SOURCES)
+add_executable(appgen_web ${APPGEN_WEB_HOST_SOURCES} ${APPGEN_WEB_MAIN_SOURCES})
 appgen_layer_links(web_host appgen_web)
 appgen_layer_links(web_main appgen_web)
 set_target_properties(appgen_web PROPERTIES OUTPUT_NAME appgen SUFFIX .html)

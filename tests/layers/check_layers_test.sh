@@ -11,9 +11,14 @@ trap 'rm -rf "$copy"' EXIT INT TERM
 
 sh "$check" "$rules" "$root" || { echo "FAIL: the check refuses the source tree"; exit 1; }
 
-# The layers' source files, copied.
-(cd "$root" && find platform images screen fields forms shell -type f \
-  \( -name '*.h' -o -name '*.cpp' \) | tar -cf - -T -) | (cd "$copy" && tar -xf -)
+# The layers' source files, copied: those under the top folders of the
+# table's paths.
+tops=$(awk '$1 == "layer" {
+  for (i = 4; i <= NF && $i != "uses"; i++) { split($i, part, "/"); print part[1] }
+}' "$rules" | sort -u)
+# shellcheck disable=SC2086
+(cd "$root" && find $tops -type f \( -name '*.h' -o -name '*.cpp' \) | tar -cf - -T -) |
+  (cd "$copy" && tar -xf -)
 sh "$check" "$rules" "$copy" || { echo "FAIL: the check refuses the copy"; exit 1; }
 
 failures=0
