@@ -16,6 +16,10 @@
 #   - only sshd lets apply in, and apply can add nothing to the inbox, nor
 #     read or remove anything in it, but through the delivery step;
 #   - enable checks every option before it changes anything.
+# Sessions start at the menu and show each fade at its end (enable
+# --skip-intro --reduced-motion) but where a check needs the intro or a fade:
+# the session that sees the intro played over ssh, the one flooded and hung
+# up in it, and the one that hangs up while the closing screen fades in.
 #
 #   ssh_host_test.sh BUILD_DIR      (as root; otherwise reported skipped)
 set -euo pipefail
@@ -28,7 +32,7 @@ build=$(cd "${1:?usage: ssh_host_test.sh BUILD_DIR}" && pwd)
 . "$here/drive_form.sh"
 host_namespace "the ssh hosting test" "$@"
 pam_before=$(sha256sum </etc/pam.d/sshd)
-host_start "$build" 5 --sessions-per-source 2
+host_start "$build" 5 --sessions-per-source 2 --skip-intro --reduced-motion
 conf=/etc/appgen/host.conf
 deliver=$prefix/libexec/appgen/appgen-deliver
 session=$prefix/libexec/appgen/appgen-session
@@ -88,17 +92,18 @@ ssh_pid() { pgrep -P "$(tmux -S "${1:-$t}" display -p '#{pane_pid}')" -x ssh; }
 no_session_dirs() { [ -z "$(find "$sessions" -mindepth 1 -type d)" ]; }
 records() { find "$inbox" -name '*.record' | wc -l; }
 appgen_env() { tr '\0' '\n' <"/proc/$(pgrep -u apply -x appgen | head -n 1)/environ"; }
+appgen_command() { tr '\0' ' ' <"/proc/$(pgrep -u apply -x appgen | head -n 1)/cmdline"; echo; }
 forged() { # RECORD LINES (printf): handed to the delivery step with the local file
   { printf "$1"; printf '\n'; cat "$scratch/local/xx-halv.app"; } >"$scratch/forged"
   chmod 0644 "$scratch/forged"
   as_apply setsid -w sudo -n -u appgen-inbox "$deliver" <"$scratch/forged" >/dev/null 2>&1
 }
-export -f as_apply no_session_dirs records appgen_env forged
+export -f as_apply no_session_dirs records appgen_env appgen_command forged wait_for
 export scratch sessions inbox deliver
 
 # The same keys typed locally and over ssh.
 mkdir "$scratch/local"
-pane "cd $scratch/local && $prefix/bin/appgen"
+pane "cd $scratch/local && $prefix/bin/appgen --skip-intro --reduced-motion"
 type_application "$t" "dj halv"
 close_pane
 mark=$(log_mark)
@@ -123,7 +128,9 @@ check "the session logged its end: delivered, with the name" \
   bash -c "tail -n +$((mark + 1)) '$syslog' | grep -q 'ended: delivered ($(basename "$app"),'"
 
 # The connection drops 0.1 s after the thank-you text shows, as a window
-# closed on the closing screen: the application arrives all the same.
+# closed on the closing screen: the application arrives all the same. (The
+# closing screen's fade keeps the program there that long.)
+set_conf reduced_motion no
 mark=$(log_mark)
 pane "$ssh_command"
 type_application "$t" "late leaver"
@@ -131,6 +138,7 @@ sleep 0.1
 kill -HUP "$(ssh_pid)"
 for ((i = 0; i < 100; i++)); do [ "$(records)" -ge 2 ] && no_session_dirs && break; sleep 0.1; done
 close_pane
+set_conf reduced_motion yes
 check "a hang-up on the closing screen still delivers one file and one record" \
   bash -c "[ \$(find '$inbox' -name '*-late_leaver.app' | wc -l) -eq 1 ] &&
     [ \$(find '$inbox' -name '*-late_leaver.record' | wc -l) -eq 1 ] && [ $(records) -eq 2 ]"
@@ -226,9 +234,18 @@ check "and the session logs its end: unfinished" ended "$mark" unfinished
 close_pane
 client_script forged-locale "LC_ALL=\$'C.UTF-8\\nX=1' LANG=C.UTF-8" \
   "-o SendEnv=LC_ALL -o SendEnv=LANG -o SetEnv=LD_PRELOAD=/tmp/appgen-test-preload.so"
+# This session plays the intro as appgen does by default: without the host's
+# two settings, its first card comes where the menu would, and the session
+# ends in it.
+set_conf skip_intro no
+set_conf reduced_motion no
 mark=$(log_mark)
 pane "$scratch/forged-locale"
-wait_for "$t" "apply as musician" 90
+check "without the motion settings a session plays the intro over ssh" \
+  bash -c "wait_for '$t' 'Halvoren Productions' 30 && ! tmux -S '$t' capture-pane -p | grep -q 'apply as musician' &&
+    ! appgen_command | grep -q -- '--skip-intro\|--reduced-motion'"
+set_conf skip_intro yes
+set_conf reduced_motion yes
 check "an LC_ALL of two lines is dropped whole; a plain LANG is kept" \
   bash -c "! appgen_env | grep -q '^LC_ALL=' && ! appgen_env | grep -qx 'X=1' && appgen_env | grep -qx 'LANG=C.UTF-8'"
 tmux -S "$t" send-keys C-c
@@ -244,6 +261,8 @@ mark=$(log_mark)
 pane "$ssh_command"
 first=$t
 wait_for "$t" "apply as musician" 90
+check "the host's --skip-intro and --reduced-motion reach appgen" \
+  bash -c "appgen_command | grep -q -- '--idle-limit [0-9]* --skip-intro --reduced-motion '"
 pane "$ssh_command"
 second=$t
 wait_for "$t" "apply as musician" 90
@@ -281,8 +300,8 @@ check "a client killed mid-essay leaves nothing" bash -c "[ \$(find '$inbox' -na
 check "and no session directory" no_session_dirs
 check "and logs its end: hang-up" ended "$mark" hang-up
 
-# An idle session ends by itself (the limit is 4 s here; the intro that the
-# menu waits for counts as idle).
+# An idle session ends by itself (the limit is 4 s here; the menu waits for
+# a key).
 set_conf idle_seconds 4
 mark=$(log_mark)
 pane "$ssh_command"
@@ -306,9 +325,18 @@ set_conf deliveries_per_hour 10
 
 # A flood of Ctrl-Z from the client (a hostile one, or a key held down)
 # waits as one suspend, and the hang-up after it ends the session at once,
-# in the intro as anywhere, rather than after the queued keys or the intro.
+# in the intro as anywhere, rather than after the queued keys or the intro
+# (played for this one).
+set_conf skip_intro no
 mark=$(log_mark)
-{ sleep 2; head -c $((16 * 1024 * 1024)) /dev/zero | tr '\0' '\032'; sleep 60; } |
+# The feeder keeps the client's input open after the flood; it is ended
+# with the client, not left to sleep its minute out.
+{
+  echo "$BASHPID" >"$scratch/feeder.pid"
+  sleep 2
+  head -c $((16 * 1024 * 1024)) /dev/zero | tr '\0' '\032'
+  exec sleep 60
+} |
   timeout 90 ssh "${ssh_options[@]}" -tt apply@127.0.0.1 >/dev/null 2>&1 &
 flooder=$!
 for ((i = 0; i < 100; i++)); do pgrep -u apply -x appgen >/dev/null && break; sleep 0.1; done
@@ -317,9 +345,11 @@ kill -KILL "$(pgrep -P "$flooder" -x ssh)" 2>/dev/null || true
 for ((i = 0; i < 50; i++)); do pgrep -u apply -x appgen >/dev/null || break; sleep 0.1; done
 check "a flood of Ctrl-Z then a hang-up ends the session within 5 s" bash -c "! pgrep -u apply -x appgen >/dev/null"
 check "and logs its end: hang-up" ended "$mark" hang-up
+kill "$(cat "$scratch/feeder.pid")" 2>/dev/null || true
 wait "$flooder" 2>/dev/null || true
 for ((i = 0; i < 100; i++)); do no_session_dirs && break; sleep 0.1; done
 check "and leaves no session directory" no_session_dirs
+set_conf skip_intro yes
 
 # The sessions' disk fills while an applicant fills in the form: appgen keeps
 # the answers and asks for room on its bottom row; once there is room again,
