@@ -152,10 +152,10 @@ function openScenarios(h) {
     }],
     ['open an application: dropped on the ending panel, and ignored when dropped during a run', async (page) => {
       const coder = fs.readFileSync(path.join(h.work, role('coder').file));
-      // Esc in the intro: the ending panel.
+      // Esc in the menu: the ending panel.
       await waitForState(page, 'start', h);
       await page.click('#start');
-      await h.waitForText(page, 'Halvoren Productions');
+      await h.waitForMenu(page);
       await page.keyboard.press('Escape');
       await waitForState(page, 'ended', h);
       const stored = await storage(page);

@@ -357,9 +357,16 @@ async function pasteRun(page, role) {
 const listed = new Set();
 let ran = 0;
 
+// A page that plays the intro and the fades as the program does by default.
+const Full_Motion = { reducedMotion: 'no-preference' };
+
 // Runs one scenario in a page of its own. Options: the page's context's, and
 // group (an id shared by the cases of one table, which run as one test) and
-// alone (timed against the real clock: run with nothing beside it).
+// alone (timed against the real clock: run with nothing beside it). The page
+// is told to reduce motion unless the options say otherwise: the program then
+// passes the intro and shows each fade at its end, as most scenarios look at
+// what comes after; those that look at the intro or the fades, or replay a
+// journal recorded without it, ask for reducedMotion 'no-preference'.
 async function scenario(browser, name, body, options = {}) {
   const { group, alone, ...contextOptions } = options;
   const id = group || scenarioId(name);
@@ -374,7 +381,7 @@ async function scenario(browser, name, body, options = {}) {
   ++ran;
   const started = Date.now();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 },
-                                            ...contextOptions });
+                                            reducedMotion: 'reduce', ...contextOptions });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -600,7 +607,7 @@ async function main() {
       await page.click('#touch-keys');
       assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
                              ['off', 'screen'], 'after hiding the touch keys');
-    }, { alone: true });
+    }, { alone: true, ...Full_Motion });
   await menuScenario;
   const mouseBrowser = listing ? null : await launchBrowser();
   const begin = (page) => start(page).then(() => waitForMenu(page));
@@ -614,13 +621,13 @@ async function main() {
   // Timed against the real clock as well: each alone, as the menu's timing.
   const alone = [
     await scenario(browser, 'Skip intro by keyboard: the menu within 2 s, the keys typed in the intro, the exact file',
-      (page) => skipRun(page, introHelpers), { alone: true }),
+      (page) => skipRun(page, introHelpers), { alone: true, ...Full_Motion }),
     await scenario(browser, 'reduced motion: the run starts at the menu, a change of screen without fades',
       (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce', alone: true }),
     // A field's content is said once typing pauses 1.2 s: a busy machine that
     // stalls the keys that long would split one word in two.
     await scenario(browser, 'the live region through the menu, a form, the erase-all question and a reload',
-      (page) => liveRegionRun(page, helpers), { alone: true }),
+      (page) => liveRegionRun(page, helpers), { alone: true, ...Full_Motion }),
   ];
   const results = [await menuScenario, ...alone].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
@@ -656,13 +663,15 @@ async function main() {
     scenario(browser, 'José Zoë typed and a name pasted with marks: plain letters in the fields and the file',
       (page) => marksRun(page, introHelpers)),
     scenario(browser, 'Skip intro after Esc in the intro: left at the menu',
-      (page) => skipEscRun(page, introHelpers)),
+      (page) => skipEscRun(page, introHelpers), Full_Motion),
     ...[['musician', 390, 844, 'web-phone-portrait.png'], ['other', 844, 390, 'web-phone-landscape.png']].map(
       ([name, width, height, picture]) => scenario(browser, `${name} by touch at ${width}×${height}`,
         (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
-    ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser), options)),
+    // Their journals are recorded in a page of their own, with full motion.
+    ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser),
+                                                         { ...Full_Motion, ...options })),
     ...openScenarios({ ...helpers, role }).map(([name, body]) => scenario(browser, name, body)),
     scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
       (page) => twoTabsRun(page, tabHelpers)),
