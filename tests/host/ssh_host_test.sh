@@ -93,12 +93,21 @@ no_session_dirs() { [ -z "$(find "$sessions" -mindepth 1 -type d)" ]; }
 records() { find "$inbox" -name '*.record' | wc -l; }
 appgen_env() { tr '\0' '\n' <"/proc/$(pgrep -u apply -x appgen | head -n 1)/environ"; }
 appgen_command() { tr '\0' ' ' <"/proc/$(pgrep -u apply -x appgen | head -n 1)/cmdline"; echo; }
+# A session's form runs: its appgen, not the appgen --answers that checks the
+# file after it.
+form_running() {
+  local p
+  for p in $(pgrep -u apply -x appgen); do
+    tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q -- ' --idle-limit ' && return 0
+  done
+  return 1
+}
 forged() { # RECORD LINES (printf): handed to the delivery step with the local file
   { printf "$1"; printf '\n'; cat "$scratch/local/xx-halv.app"; } >"$scratch/forged"
   chmod 0644 "$scratch/forged"
   as_apply setsid -w sudo -n -u appgen-inbox "$deliver" <"$scratch/forged" >/dev/null 2>&1
 }
-export -f as_apply no_session_dirs records appgen_env appgen_command forged wait_for
+export -f as_apply no_session_dirs records appgen_env appgen_command form_running forged wait_for
 export scratch sessions inbox deliver
 
 # The same keys typed locally and over ssh.
@@ -339,11 +348,11 @@ mark=$(log_mark)
 } |
   timeout 90 ssh "${ssh_options[@]}" -tt apply@127.0.0.1 >/dev/null 2>&1 &
 flooder=$!
-for ((i = 0; i < 100; i++)); do pgrep -u apply -x appgen >/dev/null && break; sleep 0.1; done
+for ((i = 0; i < 100; i++)); do form_running && break; sleep 0.1; done
 sleep 4
 kill -KILL "$(pgrep -P "$flooder" -x ssh)" 2>/dev/null || true
-for ((i = 0; i < 50; i++)); do pgrep -u apply -x appgen >/dev/null || break; sleep 0.1; done
-check "a flood of Ctrl-Z then a hang-up ends the session within 5 s" bash -c "! pgrep -u apply -x appgen >/dev/null"
+for ((i = 0; i < 50; i++)); do form_running || break; sleep 0.1; done
+check "a flood of Ctrl-Z then a hang-up ends the session within 5 s" bash -c "! form_running"
 check "and logs its end: hang-up" ended "$mark" hang-up
 kill "$(cat "$scratch/feeder.pid")" 2>/dev/null || true
 wait "$flooder" 2>/dev/null || true

@@ -1,6 +1,7 @@
 # A throwaway host for appgen-host, sourced by its end-to-end test and its
 # load benchmark: a private mount namespace whose /etc, /usr, /var and /run
-# are overlays in a scratch directory, so nothing done in it outlives it.
+# are overlays in a scratch directory, so nothing done in it outlives it, and
+# a process namespace of its own.
 #
 #   host_namespace NAME "$@"   as root: runs the calling script again inside
 #                              the namespace; otherwise exits 77 (skipped)
@@ -32,8 +33,12 @@ host_namespace() {
     command -v "$tool" >/dev/null ||
       skip "$name needs $tool (make test installs openssh-server, openssh-client and sudo)"
   done
-  unshare --mount --propagation private true 2>/dev/null || skip "no private mount namespace can be made here"
-  APPGEN_IN_NAMESPACE=yes exec unshare --mount --propagation private -- "$0" "$@"
+  # A process namespace of its own as well, with its own /proc: the processes
+  # of the user apply that it looks for and ends are this host's alone, not
+  # another throwaway host's on the same machine, whose apply has the same uid.
+  local options=(--mount --propagation private --pid --fork --kill-child --mount-proc)
+  unshare "${options[@]}" true 2>/dev/null || skip "no private mount and process namespace can be made here"
+  APPGEN_IN_NAMESPACE=yes exec unshare "${options[@]}" -- "$0" "$@"
 }
 
 host_stop() {
