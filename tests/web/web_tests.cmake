@@ -76,7 +76,7 @@ add_custom_target(appgen_web_page
 
 # The page's build keeps every core busy: it takes them all, at a low
 # priority, so that the real-terminal runs beside it, which take no core
-# (they wait through the intro), still answer their terminal in time.
+# (they mostly wait for the terminal), still answer their terminal in time.
 add_test(NAME web_page COMMAND nice -n 10 ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
                                --target appgen_web_page)
 set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_SETUP web_page
@@ -84,9 +84,9 @@ set_tests_properties(web_page PROPERTIES LABELS "web;e2e" TIMEOUT 1800 FIXTURES_
 
 # Each browser scenario is a test of its own, web_edition.ID (web_firefox.ID
 # in Firefox), each ID as the script's --list prints it, so that a scenario
-# added to the scripts is a test at the next build. Most of them wait through
-# the intro in real time: each takes a browser slot (test_resources.json), so
-# that several run at once. One timed against the real clock ("alone") runs
+# added to the scripts is a test at the next build. Most of them pass the
+# intro (their pages reduce motion) and wait for the page: each takes a
+# browser slot (test_resources.json), so that several run at once. One timed against the real clock ("alone") runs
 # with nothing beside it, as the menu's timing is measured. The scenarios' files: configure again when one
 # changes.
 file(GLOB web_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/*.js)
