@@ -41,7 +41,7 @@ async function hostedRun(page, pagePath, timeout) {
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'outer');
     await frame.click('#start');
     await frame.waitForFunction(() => document.body.dataset.state === 'running', null, { timeout });
-    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen', 'clicked, the frame has the keyboard');
+    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen-keys', 'clicked, the frame has the keyboard');
     await frame.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: 2 * timeout });
     assert.deepStrictEqual(problems, [], 'errors (a refused script or style) in the console');
     assert.deepStrictEqual(requests.filter((r) => r.startsWith('127.0.0.1')), ['127.0.0.1 /appgen.html'],

@@ -37,7 +37,7 @@ const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 const { restoreScenarios } = require('./restore_test.js');
 const { openScenarios } = require('./open_test.js');
-const { marksRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
+const { marksRun, committedRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 const { zoomRun, lensRun } = require('./zoom_test.js');
 
@@ -599,7 +599,7 @@ async function main() {
       // Hidden again by a click: the keys are the picture's, not the button's.
       await page.click('#touch-keys');
       assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
-                             ['off', 'screen'], 'after hiding the touch keys');
+                             ['off', 'screen-keys'], 'after hiding the touch keys');
     }, { alone: true });
   await menuScenario;
   const mouseBrowser = listing ? null : await launchBrowser();
@@ -611,6 +611,8 @@ async function main() {
     : fs.readFileSync(path.join(args.work, role('musician').file)));
   const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };
   const introHelpers = { ...tabHelpers, chooseRole, finish };
+  // The intro and fades passed: quickly to the forms.
+  const quick = { reducedMotion: 'reduce' };
   // Timed against the real clock as well: each alone, as the menu's timing.
   const alone = [
     await scenario(browser, 'Skip intro by keyboard: the menu within 2 s, the keys typed in the intro, the exact file',
@@ -676,6 +678,8 @@ async function main() {
       (page) => zoomRun(page, { ...helpers, Role_Markers }), { viewport: { width: 1280, height: 800 } }),
     scenario(browser, 'a phone upright: the lens shows the field and the roles, a tap there chooses',
       (page) => lensRun(page, { ...helpers, Role_Markers }), phone(390, 844)),
+    scenario(browser, 'input methods: committed text typed once as plain letters, Renée Åsa as Renee Asa',
+      (page) => committedRun(page, introHelpers), quick),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
