@@ -33,7 +33,9 @@ var appgenPage = appgenPage || {};
   // A receipt as the receiver gives it, or null for anything else.
   function receiptOf(r) {
     if (!r || typeof r !== 'object') return null;
-    const ok = typeof r.name === 'string' && /^[\x20-\x7e]{1,200}$/.test(r.name) && r.name.trim() &&
+    // The name as the inbox has it: any text of a line, shown as text.
+    const ok = typeof r.name === 'string' && r.name.length <= 255 && r.name.trim() !== '' &&
+               !/[\x00-\x1f\x7f-\x9f]/.test(r.name) &&
                typeof r.time === 'string' && Receipt_Time.test(r.time) &&
                typeof r.sha256 === 'string' && /^[0-9a-f]{64}$/.test(r.sha256);
     return ok ? { name: r.name, time: r.time, sha256: r.sha256 } : null;
