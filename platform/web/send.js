@@ -273,13 +273,14 @@ var appgenPage = appgenPage || {};
       };
       elements.button.addEventListener('click', () => send());
       render();
-      discover().then((url) => {
+      // Settled once the page knows whether it can send (for the tests).
+      page.send.found = discover().then((url) => {
         target = url;
         if (!target || !shown) return;
         const hadFocus = document.activeElement === document.getElementById('download');
         page.send.show(shown.ending, shown.bytes, true);
         if (hadFocus && !elements.button.hidden) focusIfOurs(elements.button);
-      });
+      }).then(() => target);
     },
   };
 })(appgenPage);

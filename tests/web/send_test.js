@@ -364,8 +364,7 @@ async function discoveryRun(page, h) {
       server.discovery = answer;
       await page.reload();
       await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: h.Step_Timeout });
-      // The discovery's answer has come once the page asked for it and idles.
-      await page.waitForTimeout(300);
+      await page.evaluate(() => appgenPage.send.found);
       assert.strictEqual(await sendState(page), wanted, name);
       const seen = await panel(page);
       assert.deepStrictEqual([seen.send !== null, seen.mail, seen.title],
