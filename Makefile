@@ -156,13 +156,14 @@ install: program
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
 # build flags (hardening), always with --png (libpng is installed where
-# missing), and checked with lintian when it is installed.
+# missing) and the web edition's page for appgen-host enable --web (make web
+# first), and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
-package:
+package: web
 	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON -DAPPGEN_WEB_PAGE_BUILT=$(abspath $(WEB_BUILD)/appgen.html) \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)
