@@ -44,13 +44,13 @@ web_host_start() {
   # so that nothing of this host signals a process outside it.
   rm -f /etc/nginx/sites-enabled/default /run/nginx.pid /run/appgen-web.*
   rm -rf /run/appgen-web
-  mkdir -p /usr/share/appgen/web
+  mkdir -p "$prefix/share/appgen/web"
   web_page_real=no
   if [ -f "$source/build-web/appgen.html" ]; then
-    cp "$source/build-web/appgen.html" /usr/share/appgen/web/appgen.html
+    cp "$source/build-web/appgen.html" "$prefix/share/appgen/web/appgen.html"
     web_page_real=yes
   else
-    printf '<!doctype html><title>appgen</title><p>A stand-in page.\n' >/usr/share/appgen/web/appgen.html
+    printf '<!doctype html><title>appgen</title><p>A stand-in page.\n' >"$prefix/share/appgen/web/appgen.html"
   fi
   web_port=
   for ((p = 20000 + RANDOM % 1000; p < 21000; p++)); do

@@ -13,6 +13,11 @@
 #     reached), each with its status and words and the inbox unchanged, and
 #     logged with the address, never the file's bytes;
 #   - the receiver stopped: the page's 503 in JSON; started again: taken;
+#   - Chromium and Firefox type whole applications into the served page and
+#     send them: each arrives byte for byte, the receipt shown and kept after
+#     a reload; a reload during a send, committed text ("Renée Åsa" as
+#     "Renee Asa") and the receiver stopped, then started (tests/web/
+#     served_host.sh);
 #   - disable --web stops nginx and the receiver and keeps the inbox.
 #
 #   web_host_test.sh BUILD_DIR      (as root; otherwise reported skipped)
@@ -79,7 +84,7 @@ done
 
 # The page and what it finds beside it.
 curl -sS -D "$scratch/page.headers" -o "$scratch/page" "$web_url"
-check "the page is served at /" cmp "$scratch/page" /usr/share/appgen/web/appgen.html
+check "the page is served at /" cmp "$scratch/page" "$prefix/share/appgen/web/appgen.html"
 check "with its Content-Security-Policy, connect-src 'self' added, and nosniff" \
   bash -c "grep -qix \"content-security-policy: default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src data:; connect-src 'self'.\" '$scratch/page.headers' &&
     grep -qix 'x-content-type-options: nosniff.' '$scratch/page.headers'"
@@ -129,6 +134,12 @@ check "two at once: one 201, one 200, the same receipt" \
     [ \"\$(sed 's/,\"message\".*//' '$scratch/race1')\" = \"\$(sed 's/,\"message\".*//' '$scratch/race2')\" ] ||
     { cat '$scratch/race1.status' '$scratch/race1' '$scratch/race2.status' '$scratch/race2'; false; }"
 check "and one file" [ "$(find "$inbox" -name '*-web_applicant_2.app' | wc -l)" -eq 1 ]
+
+# The page in Chromium and Firefox: whole applications typed and sent, the
+# receiver stopped and started again under one of them.
+# shellcheck source=../web/served_host.sh
+. "$here/../web/served_host.sh"
+served_page_checks "$build"
 
 # Refusals, each from an address of its own: the status, the code, the
 # words, a header where it has one; the inbox unchanged.
@@ -196,8 +207,9 @@ check "status: the receiver not running" bash -c "'$host' status | grep -qx 'rec
 refusal "the receiver stopped" 127.0.0.40 503 unavailable 'retry-after: 60' "${octet[@]}" --data-binary "@$scratch/app5/xx-halv.app"
 "$host" enable --web --address 127.0.0.1 --listen "127.0.0.1:$web_port" >/dev/null
 check "started again: the file is taken" [ "$(post_from 127.0.0.40 "$scratch/app5/xx-halv.app")" = 201 ]
-check "five applications in the inbox, each with its record" \
-  bash -c "[ $(host_app_count) -eq 5 ] && [ \$(find '$inbox' -name '*.record' | wc -l) -eq 5 ]"
+check "five applications in the inbox (and the page's), each with its record" \
+  bash -c "[ $(host_app_count) -eq $((5 + served_apps)) ] &&
+    [ \$(find '$inbox' -name '*.record' | wc -l) -eq $((5 + served_apps)) ]"
 check "nothing left in the spool" [ -z "$(find /var/lib/appgen/web/spool -mindepth 1)" ]
 
 # enable checks its options before it changes anything.
@@ -224,7 +236,7 @@ gone() { # PGID: within 5 s no process of that group runs
 check "disable --web: nothing listens on the port" bash -c "! (: </dev/tcp/127.0.0.1/$web_port) 2>/dev/null"
 check "no nginx or fcgiwrap of it left" bash -c "$(declare -f running gone); gone $receiver && gone $nginx"
 check "status says web off, ssh still on" bash -c "'$host' status | grep -qx 'web: off' && '$host' status | grep -q '^appgen-host: on'"
-check "the applications stay" [ "$(host_app_count)" -eq 5 ]
+check "the applications stay" [ "$(host_app_count)" -eq $((5 + served_apps)) ]
 check "the inbox's user stays for the ssh sessions" bash -c "getent passwd appgen-inbox >/dev/null"
 
 echo "$failures failed"
