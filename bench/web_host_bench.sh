@@ -43,6 +43,7 @@ posts() { # FIRST COUNT ADDRESS: a curl config posting apps FIRST.. from Address
   echo "parallel"
   echo "parallel-max = $concurrency"
   echo "silent"
+  echo "no-progress-meter"
   echo "interface = $3"
   for ((i = $1; i < $1 + $2; i++)); do
     [ "$i" = "$1" ] || echo "next"
@@ -63,8 +64,25 @@ round() { # NAME FIRST COUNT ADDRESS: runs it, prints the statuses' tally and th
     "statuses: $(sort "$scratch/$1.statuses" | uniq -c | awk '{ printf "%s %s, ", $1, $2 }')"
 }
 
+# CPU ticks of a pid file's process group: its processes' own and their
+# reaped children's (fcgiwrap's workers reap the receivers they start).
+group_cpu() { # PID_FILE
+  local group
+  group=$(ps -o pgid= -p "$(cat "$1")" | tr -d ' ')
+  for pid in $(ps -eo pid=,pgid= | awk -v group="$group" '$2 == group { print $1 }'); do
+    cat "/proc/$pid/stat" 2>/dev/null
+  done | sed 's/.*) //' | awk '{ sum += $12 + $13 + $14 + $15 } END { print sum + 0 }'
+}
+ticks=$(getconf CLK_TCK)
+
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+receiver_before=$(group_cpu /run/appgen-web.fcgiwrap.pid)
+nginx_before=$(group_cpu /run/nginx.pid)
 round accepted 0 "$count" 127.0.0.1
+receiver_ms=$(echo "scale=2; ($(group_cpu /run/appgen-web.fcgiwrap.pid) - $receiver_before) * 1000 / $ticks / $count" | bc)
+nginx_ms=$(echo "scale=2; ($(group_cpu /run/nginx.pid) - $nginx_before) * 1000 / $ticks / $count" | bc)
+echo "accepted: CPU a post ${receiver_ms} ms in fcgiwrap and the receiver, ${nginx_ms} ms in nginx:" \
+  "$(echo "scale=0; $(nproc) * 1000 / ($receiver_ms + $nginx_ms)" | bc) a second on $(nproc) idle cores"
 exact=0
 for f in "$inbox"/*.app; do
   handle=$(grep -ao 'bench [0-9]\{6\}' "$f" | head -n 1)
@@ -76,9 +94,14 @@ echo "accepted: $(host_app_count) in the inbox, $exact byte for byte"
 "$prefix/sbin/appgen-host" enable --web --address 127.0.0.1 --listen "127.0.0.1:$web_port" >/dev/null
 files_before=$(find /var/lib/appgen -type f | wc -l)
 log_before=$(grep -c appgen-receive "$syslog" || true)
-# The first twenty reach the receiver (files it has taken already).
+# The few that nginx lets through at once reach the receiver (files it has
+# taken already); the rest must cost nginx alone.
+receiver_before=$(group_cpu /run/appgen-web.fcgiwrap.pid)
+nginx_before=$(group_cpu /run/nginx.pid)
 round refused 0 "$count" 127.0.0.2
-echo "refused: $(($(grep -c appgen-receive "$syslog") - log_before)) receiver runs (the first twenty)," \
+echo "refused: CPU $(echo "scale=3; ($(group_cpu /run/nginx.pid) - $nginx_before) * 1000 / $ticks / $count" | bc) ms a post in nginx," \
+  "$(echo "scale=1; ($(group_cpu /run/appgen-web.fcgiwrap.pid) - $receiver_before) * 1000 / $ticks" | bc) ms in all in the receiver"
+echo "refused: $(($(grep -c appgen-receive "$syslog") - log_before)) receiver runs (the few nginx let through at once, files taken already)," \
   "$(($(find /var/lib/appgen -type f | wc -l) - files_before)) files written"
 
 # One post alone, fifty times.
