@@ -200,7 +200,7 @@ check "nothing left in the spool" [ -z "$(find /var/lib/appgen/web/spool -mindep
 site_before=$(cat /etc/nginx/conf.d/appgen-web.conf)
 for bad in "--listen 80;x" "--listen 99999" "--listen [::1]" "--per-hour 0" "--address a;b" \
   "--tls relative" "--tls /nonexistent" "--sessions 5"; do
-  check "enable --web $bad is refused" bash -c '! "$0" enable --web "$1" "$2" 2>/dev/null' "$host" ${bad% *} "${bad#* }"
+  check "enable --web $bad is refused" bash -c '! "$0" enable --web "$1" "$2" 2>/dev/null' "$host" "${bad% *}" "${bad#* }"
 done
 check "and the site is as it was" [ "$(cat /etc/nginx/conf.d/appgen-web.conf)" = "$site_before" ]
 
