@@ -86,12 +86,16 @@ bench:
 	$(BUILD)-bench/appgen_bench
 
 # appgen-host under load (as root): HOST_SESSIONS concurrent ssh sessions,
-# each typing an application, on a throwaway host in a mount namespace.
+# each typing an application, then WEB_POSTS posts to the web receiver,
+# WEB_CONCURRENCY at a time, on a throwaway host in a mount namespace.
 HOST_SESSIONS ?= 10 25 50
+WEB_POSTS ?= 2000
+WEB_CONCURRENCY ?= 8
 bench-host: program
 	@$(TOOLS) host
-	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs appgen-receive
 	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
+	bench/web_host_bench.sh $(RUN_BUILD) $(WEB_POSTS) $(WEB_CONCURRENCY)
 
 # Every test but the e2e ones (the real binary in a terminal, in real time):
 # the unit tests, so only what they need is built (the e2e programs, not

@@ -100,6 +100,7 @@ for set in "$@"; do
       # The web receiver's test runs nginx and fcgiwrap of its own.
       want nginx test -x /usr/sbin/nginx
       want fcgiwrap test -x /usr/sbin/fcgiwrap
+      want curl has curl
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
       # The browser tests' run in Firefox.

@@ -18,7 +18,8 @@
 #     a reload; a reload during a send, committed text ("Renée Åsa" as
 #     "Renee Asa") and the receiver stopped, then started (tests/web/
 #     served_host.sh);
-#   - disable --web stops nginx and the receiver and keeps the inbox.
+#   - the ssh service turned off leaves the web one delivering; disable --web
+#     then stops nginx and the receiver and leaves the inbox to the group.
 #
 #   web_host_test.sh BUILD_DIR      (as root; otherwise reported skipped)
 set -euo pipefail
@@ -65,19 +66,19 @@ post_from() { # ADDRESS FILE [OUT [CURL OPTION...]]
     -H 'Content-Type: application/octet-stream' --data-binary "@$file" "$@" "${web_url}apply"
 }
 
-# Applications typed into the real program (the intro skipped), four at once.
-for n in 1 2 3 4; do
+# Applications typed into the real program (the intro skipped), six at once.
+for n in 1 2 3 4 5 6; do
   mkdir -p "$scratch/app$n"
   tmux -S "$scratch/tmux-app$n" -f /dev/null new-session -d -x 80 -y 25 \
     "cd $scratch/app$n && $prefix/bin/appgen --skip-intro; sleep 600"
 done
 typing=()
-for n in 1 2 3 4; do
+for n in 1 2 3 4 5 6; do
   type_application "$scratch/tmux-app$n" "web applicant $n" 0 &
   typing+=($!)
 done
 for pid in "${typing[@]}"; do wait "$pid"; done
-for n in 1 2 3 4; do
+for n in 1 2 3 4 5 6; do
   tmux -S "$scratch/tmux-app$n" kill-server
   cp "$scratch/app$n/xx-halv.app" "$scratch/$n.app"
 done
@@ -190,13 +191,8 @@ disk_reserve 999999999
 refusal "the disk reserve reached" 127.0.0.31 503 unavailable '' "${octet[@]}" --data-binary "@$scratch/4.app"
 disk_reserve 100
 check "with room again, its second new application" [ "$(post_from 127.0.0.30 "$scratch/4.app")" = 201 ]
-mkdir -p "$scratch/app5"
-tmux -S "$scratch/tmux-app5" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd $scratch/app5 && $prefix/bin/appgen --skip-intro; sleep 600"
-type_application "$scratch/tmux-app5" "web applicant 5" 0
-tmux -S "$scratch/tmux-app5" kill-server
 refusal "past the hourly count" 127.0.0.30 429 too-many 'retry-after: 3[0-9][0-9][0-9]' \
-  "${octet[@]}" --data-binary "@$scratch/app5/xx-halv.app"
+  "${octet[@]}" --data-binary "@$scratch/5.app"
 
 # The receiver stopped: nginx answers for it, in JSON; started again by
 # enable --web, the same file is taken.
@@ -204,9 +200,9 @@ receiver=$(ps -o pgid= -p "$(cat /run/appgen-web.fcgiwrap.pid)" | tr -d ' ')
 kill -TERM -- "-$receiver"
 for ((i = 0; i < 50; i++)); do running "$receiver" || break; sleep 0.1; done
 check "status: the receiver not running" bash -c "'$host' status | grep -qx 'receiver: not running'"
-refusal "the receiver stopped" 127.0.0.40 503 unavailable 'retry-after: 60' "${octet[@]}" --data-binary "@$scratch/app5/xx-halv.app"
+refusal "the receiver stopped" 127.0.0.40 503 unavailable 'retry-after: 60' "${octet[@]}" --data-binary "@$scratch/5.app"
 "$host" enable --web --address 127.0.0.1 --listen "127.0.0.1:$web_port" >/dev/null
-check "started again: the file is taken" [ "$(post_from 127.0.0.40 "$scratch/app5/xx-halv.app")" = 201 ]
+check "started again: the file is taken" [ "$(post_from 127.0.0.40 "$scratch/5.app")" = 201 ]
 check "five applications in the inbox (and the page's), each with its record" \
   bash -c "[ $(host_app_count) -eq $((5 + served_apps)) ] &&
     [ \$(find '$inbox' -name '*.record' | wc -l) -eq $((5 + served_apps)) ]"
@@ -216,12 +212,17 @@ check "nothing left in the spool" [ -z "$(find /var/lib/appgen/web/spool -mindep
 site_before=$(cat /etc/nginx/conf.d/appgen-web.conf)
 for bad in "--listen 80;x" "--listen 99999" "--listen [::1]" "--per-hour 0" "--address a;b" \
   "--tls relative" "--tls /nonexistent" "--sessions 5"; do
-  check "enable --web $bad is refused" bash -c '! "$0" enable --web "$1" "$2" 2>/dev/null' "$host" ${bad% *} "${bad#* }"
+  check "enable --web $bad is refused" bash -c '! "$0" enable --web "$1" "$2" 2>/dev/null' "$host" "${bad% *}" "${bad#* }"
 done
 check "and the site is as it was" [ "$(cat /etc/nginx/conf.d/appgen-web.conf)" = "$site_before" ]
 
+# The ssh service turned off: the web one still delivers as the inbox's user.
+"$host" disable >/dev/null
+check "ssh off, the web still takes a new application" [ "$(post_from 127.0.0.50 "$scratch/6.app")" = 201 ]
+check "status: ssh off, web on" bash -c "'$host' status | grep -qx 'appgen-host: off' && '$host' status | grep -q '^web: on'"
+
 # disable --web: nginx (which enable started) and the receiver stop; the
-# applications stay, the ssh service is untouched.
+# applications stay, the group's alone now.
 receiver=$(ps -o pgid= -p "$(cat /run/appgen-web.fcgiwrap.pid)" | tr -d ' ')
 nginx=$(ps -o pgid= -p "$(cat /run/nginx.pid)" | tr -d ' ')
 "$host" disable --web >/dev/null
@@ -235,9 +236,10 @@ gone() { # PGID: within 5 s no process of that group runs
 }
 check "disable --web: nothing listens on the port" bash -c "! (: </dev/tcp/127.0.0.1/$web_port) 2>/dev/null"
 check "no nginx or fcgiwrap of it left" bash -c "$(declare -f running gone); gone $receiver && gone $nginx"
-check "status says web off, ssh still on" bash -c "'$host' status | grep -qx 'web: off' && '$host' status | grep -q '^appgen-host: on'"
-check "the applications stay" [ "$(host_app_count)" -eq $((5 + served_apps)) ]
-check "the inbox's user stays for the ssh sessions" bash -c "getent passwd appgen-inbox >/dev/null"
+check "status says web off" bash -c "'$host' status | grep -qx 'web: off'"
+check "the applications stay, the group's" \
+  bash -c "[ $(host_app_count) -eq $((6 + served_apps)) ] && [ \"\$(stat -c %U:%G:%a '$inbox')\" = root:appgen:750 ]"
+check "the inbox's user is gone" bash -c "! getent passwd appgen-inbox >/dev/null"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
