@@ -268,6 +268,22 @@ var appgenPage = appgenPage || {};
       save();
       guard();
     },
+    // What the ending panel adds to a finished run's ending (a send under
+    // way, its receipt: send.js): Fields merged into it, a field undefined
+    // removed. The run is this page's own while it has not been stopped,
+    // else the stored one (a finished run shown after a reload).
+    updateEnded(fields) {
+      if (journal && !stopped) {
+        if (!journal.ended) return;
+        Object.assign(journal.ended, fields);
+        save();
+        return;
+      }
+      const kept = stored();
+      if (!kept || !kept.journal || !kept.journal.ended) return;
+      Object.assign(kept.journal.ended, fields);
+      store(Journal_Key, JSON.stringify(kept.journal));
+    },
     // Called by the host at every call (see web_host.cpp).
     replaying(call, clock, waiting) {
       if (!replay) return Live;

@@ -1,8 +1,10 @@
 // The keyboard: browser keys as PC keys (a character, or 0 and a scan code),
 // and pasted text typed as keys. Keys the PC has no use for (Ctrl-C, F5,
 // F12 and the like) stay the browser's. The keys are the program's while the
-// focus is on the picture, on nothing or on the touch text box; on one of the
-// page's controls they are the browser's (Tab, Enter, Space act there).
+// focus is on the picture (its hidden text box, ime.js), on nothing or on the
+// touch text box; on one of the page's controls they are the browser's (Tab,
+// Enter, Space act there). Text that comes with no key event of its own (an
+// input method's) is ime.js's.
 // Ctrl+M, which no PC key comes from, moves the focus from the picture to the
 // page's controls and back: the program takes Tab, so that is the way out.
 var appgenPage = appgenPage || {};
@@ -48,7 +50,8 @@ var appgenPage = appgenPage || {};
   // Whether keys on Target are the program's.
   function forProgram(target) {
     return !target || target === document || target === document.body ||
-           target === document.documentElement || target === screen || target.id === 'touch-input';
+           target === document.documentElement || target === screen || target.id === 'screen-keys' ||
+           target.id === 'touch-input';
   }
 
   // The page's controls that take the focus, as they are now shown, in order.
@@ -78,6 +81,9 @@ var appgenPage = appgenPage || {};
   function onKeyDown(e) {
     page.speaker.unlock();
     if (!page.running()) return;
+    // A key that an input method is composing with is the input method's:
+    // its text comes at the composition's end (ime.js).
+    if (e.isComposing || e.keyCode === 229) return;
     if (isWayOut(e)) {
       e.preventDefault();
       e.stopPropagation();

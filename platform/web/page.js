@@ -2,9 +2,9 @@
 // Start, a stored run to resume, Start again), and the seam the WebAssembly
 // side calls, Module.appgen (see web_host.cpp and web_main.cpp). The page's
 // concerns each have a file of their own: letters.js, keys.js (with its table,
-// pc_keys.js, written at build time), pointer.js, storage.js, tabs.js,
-// journal.js, restore.js, display.js, beeps.js, panels.js, open_file.js,
-// touch.js, intro.js, live.js and lens.js; this one comes last.
+// pc_keys.js, written at build time), ime.js, pointer.js, storage.js, tabs.js,
+// journal.js, restore.js, display.js, beeps.js, panels.js, send.js,
+// open_file.js, touch.js, intro.js, live.js and lens.js; this one comes last.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -184,9 +184,11 @@ var appgenPage = appgenPage || {};
     page.intro.setUp();
     page.lens.setUp();
     page.keys.setUp(screen);
+    page.ime.setUp(screen);
     page.pointer.setUp(screen);
     page.touch.setUp(screen);
     page.openFile.setUp();
+    page.send.setUp();
     document.getElementById('start').addEventListener('click', startNew);
     document.getElementById('restart').addEventListener('click', startNew);
     document.getElementById('start-afresh').addEventListener('click', startNew);

@@ -1,7 +1,8 @@
 // The start card, shown before the program first runs, and the ending
-// panel: the application ready to download, where to send it, the file as
-// the VGA shows it, and Start again; after Esc at the menu, that no role was
-// chosen and the earlier application, unchanged, if there is one.
+// panel: the application ready to download, where to send it (or, served
+// with a receiver, Send to the group: send.js), the file as the VGA shows
+// it, and Start again; after Esc at the menu, that no role was chosen and
+// the earlier application, unchanged, if there is one.
 var appgenPage = appgenPage || {};
 (function (page) {
   'use strict';
@@ -140,9 +141,12 @@ var appgenPage = appgenPage || {};
       showFile(has ? bytes : null);
       document.body.dataset.exitStatus = String(ending.exitCode);
       document.body.dataset.state = 'ended';
-      focusIfOurs(document.getElementById(has ? 'download' : 'restart'));
+      // Where the page is served with a receiver, Send comes first.
+      page.send.show(ending, bytes, ending.exitCode === 0 && has && !left);
+      focusIfOurs(page.send.first() || document.getElementById(has ? 'download' : 'restart'));
     },
     hideEnding() {
+      page.send.show(null, null, false);
       document.getElementById('error-line').textContent = '';
       document.getElementById('error-reason').textContent = '';
       delete document.body.dataset.exitStatus;

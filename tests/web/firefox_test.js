@@ -4,7 +4,9 @@
 // terminal's picture and every key of the key table gives its PC key; then
 // the musician's whole application by keyboard, its download byte for byte;
 // the other role reloaded in a field and after a saved form, the run going on
-// each time where it was. No Firefox process outlives the test.
+// each time where it was; the application sent from the page served with a
+// receiver (send_test.js), its receipt kept. No Firefox process outlives the
+// test.
 //
 // usage: node firefox_test.js --page appgen.html --fixtures appgen_web_fixtures --work DIR
 //        [--only TEXT (the scenarios whose names have it)] [--scenario ID (one, by its id)]
@@ -13,8 +15,9 @@
 const assert = require('assert');
 const { canvasPixels, compareMenuWithTerminal } = require('./canvas_check.js');
 const { launchFirefox } = require('./firefox.js');
-const { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun } =
-  require('./web_test.js');
+const { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun,
+        waitForText, saveFormsToEnding, resize, download, Step_Timeout } = require('./web_test.js');
+const { sentRun } = require('./send_test.js');
 
 const role = (name) => fx.roles.find((r) => r.name === name);
 const begin = (page) => start(page).then(() => waitForMenu(page));
@@ -29,6 +32,9 @@ const Scenarios = [
   }],
   ['other by keyboard, reloaded in a field and after a saved form',
    (page) => begin(page).then(() => reloadRun(page, role('other')))],
+  ['sent to the group: Send first, the receipt shown and kept after a reload',
+   (page) => sentRun(page, { start, waitForMenu, waitForText, saveFormsToEnding, resize, download, Step_Timeout,
+                             pagePath: args.page, work: args.work })],
 ];
 
 async function main() {

@@ -7,11 +7,11 @@ const http = require('http');
 
 // The Content-Security-Policy doc/web.md gives for the page.
 const Page_Policy = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; " +
-                    "style-src 'unsafe-inline'; img-src data:";
+                    "style-src 'unsafe-inline'; img-src data:; connect-src 'self'";
 
 // The page served with that policy in a frame of another origin's page, at
-// the smallest size doc/web.md gives: it runs, asks for nothing but itself,
-// and takes the keyboard only when clicked.
+// the smallest size doc/web.md gives: it runs, asks for nothing but itself
+// and the discovery file beside it, and takes the keyboard only when clicked.
 async function hostedRun(page, pagePath, timeout) {
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -31,7 +31,11 @@ async function hostedRun(page, pagePath, timeout) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   try {
     const problems = [];
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+    // The browser's own line for the discovery file this server does not
+    // have (a 404) is no problem of the page's.
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !(m.location().url || '').endsWith('/appgen-send.json')) problems.push(m.text());
+    });
     await page.goto(`http://localhost:${server.address().port}/host.html`);
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'outer');
     const frame = page.frames().find((f) => f.url().endsWith('/appgen.html'));
@@ -41,14 +45,18 @@ async function hostedRun(page, pagePath, timeout) {
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'outer');
     await frame.click('#start');
     await frame.waitForFunction(() => document.body.dataset.state === 'running', null, { timeout });
-    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen', 'clicked, the frame has the keyboard');
+    assert.strictEqual(await frame.evaluate(() => document.activeElement.id), 'screen-keys', 'clicked, the frame has the keyboard');
     await frame.waitForFunction(() => Module.appgen.timing.firstInputWait !== null, null, { timeout: 2 * timeout });
     assert.deepStrictEqual(problems, [], 'errors (a refused script or style) in the console');
-    assert.deepStrictEqual(requests.filter((r) => r.startsWith('127.0.0.1')), ['127.0.0.1 /appgen.html'],
-                           'requests of the page');
+    // The page and, beside it, the file that says whether a receiver is
+    // there (this plain server has none): nothing else, and nothing from
+    // another origin.
+    assert.deepStrictEqual(requests.filter((r) => r.startsWith('127.0.0.1')),
+                           ['127.0.0.1 /appgen.html', '127.0.0.1 /appgen-send.json'], 'requests of the page');
+    assert.strictEqual(await frame.evaluate(() => document.body.dataset.send), 'none', 'no Send without a receiver');
   } finally {
     server.close();
   }
 }
 
-module.exports = { hostedRun };
+module.exports = { hostedRun, Page_Policy };

@@ -2,7 +2,9 @@
 // passed. "José Zoë" typed by keys and a name pasted with curly quotes, a
 // dash and marks give their plain letters in the fields and a file byte for
 // byte as expected; a character with no plain form is left out with one
-// beep and a note (once for a whole paste). "Skip intro", reached by
+// beep and a note (once for a whole paste). Text an input method commits with
+// no key event of its own (CDP Input.insertText, a composition) is typed as
+// its plain letters, once. "Skip intro", reached by
 // keyboard, brings the menu within 2 s, the keys typed in the intro acting
 // there, and a whole run after it gives the exact file; Esc in the intro
 // still leaves at the menu. With reduced motion the run starts at the menu
@@ -111,7 +113,7 @@ async function skipRun(page, h) {
   assert(ms < 2000, `the menu ${ms} ms after Skip intro`);
   assert.deepStrictEqual(await page.evaluate(() => [document.getElementById('skip-intro').hidden,
                                                     document.activeElement.id]),
-                         [true, 'screen'], 'after the skip: no button, the keys the picture\'s');
+                         [true, 'screen-keys'], 'after the skip: no button, the keys the picture\'s');
   await page.keyboard.press('Enter');
   await h.waitForText(page, 'Handle:');
   await h.typeFields(page, role.personal.concat(Array(12 - role.personal.length).fill('')));
@@ -159,4 +161,66 @@ async function reducedMotionRun(page, h) {
   assert(drawn <= 4, `pictures drawn from the menu to the form: ${drawn}`);
 }
 
-module.exports = { marksRun, skipRun, skipEscRun, reducedMotionRun };
+// "Renée Åsa" committed into the handle by Input.insertText (no key event)
+// and into the full name by a composition (its steps, then committed), both
+// as "Renee Asa", each key taken once; the file byte for byte. Then the
+// orders of events other browsers give, dispatched: each text typed once.
+async function committedRun(page, h) {
+  const role = h.role('artist-committed');
+  await h.begin(page);
+  await h.chooseRole(page, role);
+  await h.waitForText(page, 'Handle:');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen-keys');
+  await h.recordTaken(page);
+  const session = await page.context().newCDPSession(page);
+  await session.send('Input.insertText', { text: 'Renée Åsa' });
+  await h.waitForText(page, 'Handle: [Renee Asa');
+  await page.keyboard.press('Tab');
+  for (const step of ['R', 'Re', 'Ren', 'Rene', 'Rene\u0301']) {
+    await session.send('Input.imeSetComposition', { text: step, selectionStart: step.length,
+                                                    selectionEnd: step.length });
+  }
+  await session.send('Input.insertText', { text: 'Renée' });
+  await session.send('Input.imeSetComposition', { text: ' Å', selectionStart: 2, selectionEnd: 2 });
+  await session.send('Input.insertText', { text: ' Åsa' });
+  await h.waitForText(page, 'Full Name: [Renee Asa');
+  await session.detach();
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: h.Step_Timeout });
+  const typed = await page.evaluate(() => window.taken.map((e) => String.fromCharCode(e[1])).join(''));
+  assert.strictEqual(typed, 'Renee Asa\tRenee Asa', 'the keys taken');
+  assert.strictEqual(await page.$eval('#screen-keys', (e) => e.value), '', 'the box emptied');
+
+  // Firefox's order (compositionend, then one more input) and a key of a
+  // composition (keydown 229), dispatched into the box in Address: each
+  // text once.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await h.recordTaken(page);
+  await page.evaluate(() => {
+    const box = document.getElementById('screen-keys');
+    const fire = (e) => box.dispatchEvent(e);
+    fire(new KeyboardEvent('keydown', { key: 'a', keyCode: 229, bubbles: true, cancelable: true }));
+    fire(new CompositionEvent('compositionstart', { data: '' }));
+    fire(new CompositionEvent('compositionupdate', { data: 'ö' }));
+    fire(new InputEvent('beforeinput', { inputType: 'insertCompositionText', data: 'ö', isComposing: true,
+                                         bubbles: true, cancelable: false }));
+    box.value = 'ö';
+    fire(new InputEvent('input', { inputType: 'insertCompositionText', data: 'ö', isComposing: true, bubbles: true }));
+    fire(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, isComposing: true, bubbles: true,
+                                        cancelable: true }));
+    fire(new CompositionEvent('compositionend', { data: 'ö' }));
+    fire(new InputEvent('input', { inputType: 'insertCompositionText', data: 'ö', isComposing: false,
+                                   bubbles: true }));
+  });
+  await h.waitForText(page, 'Address: [o');
+  await page.waitForFunction(() => Module.appgen.idle(), null, { timeout: h.Step_Timeout });
+  assert.deepStrictEqual(await page.evaluate(() => window.taken), [[0, 111, 0]], 'Firefox\'s order: o once');
+  // Back over it, and on through the forms by keys as ever.
+  await page.keyboard.press('Backspace');
+  await h.typeFields(page, Array(9).fill(''));
+  await h.waitForText(page, h.Role_Markers.artist);
+  await h.typeFields(page, role.role_form);
+  await h.finish(page, role, () => h.typeFields(page, role.essay));
+}
+
+module.exports = { marksRun, committedRun, skipRun, skipEscRun, reducedMotionRun };

@@ -96,11 +96,15 @@ const activeId = (page) => page.evaluate(() => {
 // Download and Start again are reached and used by Tab and Enter.
 async function keyboardReachRun(page, h) {
   await h.begin(page);
-  assert.strictEqual(await activeId(page), 'screen');
-  const described = await page.$eval('#screen', (s) => [s.getAttribute('role'),
-    document.getElementById(s.getAttribute('aria-describedby')).textContent]);
-  assert.strictEqual(described[0], 'application');
+  // The picture's keys go to its text box (for input methods), named as the
+  // form, with the way out in its description; the canvas is its words'.
+  assert.strictEqual(await activeId(page), 'screen-keys');
+  const described = await page.$eval('#screen-keys', (s) => [s.getAttribute('aria-label'),
+    document.getElementById(s.getAttribute('aria-describedby')).textContent,
+    document.getElementById('screen').getAttribute('aria-hidden')]);
+  assert.strictEqual(described[0], 'The application form');
   assert(/Ctrl\+M/.test(described[1]), `the picture's description: ${described[1]}`);
+  assert.strictEqual(described[2], 'true', 'the canvas, whose words #screen-text has');
   await h.recordTaken(page);
 
   await page.keyboard.press('Control+KeyM');
@@ -111,7 +115,7 @@ async function keyboardReachRun(page, h) {
     await page.keyboard.press('KeyX');
     await page.keyboard.press('Tab');
     const id = await activeId(page);
-    if (id === 'screen' || id === 'body' || reached.includes(id)) break;
+    if (id === 'screen-keys' || id === 'body' || reached.includes(id)) break;
     reached.push(id);
   }
   const shown = await page.evaluate(() => Array.from(document.querySelectorAll('button, a[href]'))
@@ -124,7 +128,7 @@ async function keyboardReachRun(page, h) {
     assert.strictEqual(await activeId(page), reached[0], 'Ctrl+M from outside the controls');
   }
   await page.keyboard.press('Control+KeyM');
-  assert.strictEqual(await activeId(page), 'screen', 'Ctrl+M from a control goes back to the picture');
+  assert.strictEqual(await activeId(page), 'screen-keys', 'Ctrl+M from a control goes back to the picture');
   assert.deepStrictEqual(await page.evaluate(() => window.taken), [], 'keys on the controls reach nothing');
 
   await page.keyboard.press('Enter');
@@ -142,7 +146,7 @@ async function keyboardReachRun(page, h) {
   assert.strictEqual(await activeId(page), 'restart', 'Start again by Tab');
   await page.keyboard.press('Enter');
   await h.waitForMenu(page);
-  assert.strictEqual(await activeId(page), 'screen', 'after Start again the picture has the keys');
+  assert.strictEqual(await activeId(page), 'screen-keys', 'after Start again the picture has the keys');
 }
 
 module.exports = { liveRegionRun, keyboardReachRun };

@@ -37,9 +37,10 @@ const { phone, touchRun } = require('./touch_test.js');
 const { liveRegionRun, keyboardReachRun } = require('./reading.js');
 const { restoreScenarios } = require('./restore_test.js');
 const { openScenarios } = require('./open_test.js');
-const { marksRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
+const { marksRun, committedRun, skipRun, skipEscRun, reducedMotionRun } = require('./intro_letters_test.js');
 const { twoTabsRun, endingTabsRun, storageFullRun, storageRefusedRun } = require('./tabs_test.js');
 const { zoomRun, lensRun } = require('./zoom_test.js');
+const { sentRun, refusalsRun, reloadDuringSendRun, twoTabsSendRun, discoveryRun } = require('./send_test.js');
 
 // --NAME VALUE each, or --NAME alone (--list).
 const args = {};
@@ -599,7 +600,7 @@ async function main() {
       // Hidden again by a click: the keys are the picture's, not the button's.
       await page.click('#touch-keys');
       assert.deepStrictEqual(await page.evaluate(() => [document.body.dataset.touch, document.activeElement.id]),
-                             ['off', 'screen'], 'after hiding the touch keys');
+                             ['off', 'screen-keys'], 'after hiding the touch keys');
     }, { alone: true });
   await menuScenario;
   const mouseBrowser = listing ? null : await launchBrowser();
@@ -611,6 +612,9 @@ async function main() {
     : fs.readFileSync(path.join(args.work, role('musician').file)));
   const tabHelpers = { ...helpers, role, resize, screenText, storedFile, typeFields, Role_Markers, keyboardRun };
   const introHelpers = { ...tabHelpers, chooseRole, finish };
+  const sendHelpers = { ...introHelpers, start, download, pagePath: args.page };
+  // Sending from the ending panel: quickly there, the intro and fades passed.
+  const quick = { reducedMotion: 'reduce' };
   // Timed against the real clock as well: each alone, as the menu's timing.
   const alone = [
     await scenario(browser, 'Skip intro by keyboard: the menu within 2 s, the keys typed in the intro, the exact file',
@@ -676,6 +680,18 @@ async function main() {
       (page) => zoomRun(page, { ...helpers, Role_Markers }), { viewport: { width: 1280, height: 800 } }),
     scenario(browser, 'a phone upright: the lens shows the field and the roles, a tap there chooses',
       (page) => lensRun(page, { ...helpers, Role_Markers }), phone(390, 844)),
+    scenario(browser, 'sent to the group: Send first, the receipt shown, said, kept after a reload',
+      (page) => sentRun(page, sendHelpers), quick),
+    scenario(browser, 'not sent: each refusal and a missing network in words, Send again, the server back',
+      (page) => refusalsRun(page, sendHelpers), quick),
+    scenario(browser, 'a reload during a send sends the same bytes again: one file, the first receipt',
+      (page) => reloadDuringSendRun(page, sendHelpers), quick),
+    scenario(browser, 'only the tab that drives the run sends: two tabs on the ending panel',
+      (page) => twoTabsSendRun(page, sendHelpers), quick),
+    scenario(browser, 'no Send where the discovery file is missing, broken or of another origin',
+      (page) => discoveryRun(page, sendHelpers), quick),
+    scenario(browser, 'input methods: committed text typed once as plain letters, Renée Åsa as Renee Asa',
+      (page) => committedRun(page, introHelpers), quick),
     scenario(browser, 'served with its policy in a frame of another site',
       (page) => hostedRun(page, args.page, Step_Timeout)),
     scenario(browser, 'a run-time error shown as DOS printed it', async (page) => {
@@ -718,7 +734,8 @@ async function main() {
 
 // The scenarios' parts, for the same runs in Firefox (firefox_test.js, which
 // takes the same arguments).
-module.exports = { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun };
+module.exports = { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun,
+                   waitForText, saveFormsToEnding, resize, download, Step_Timeout };
 
 if (require.main === module) {
   main().catch((e) => {

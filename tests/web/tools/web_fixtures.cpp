@@ -21,13 +21,13 @@
 #include "forms/answers.h"
 #include "forms/application_reader.h"
 #include "platform/cp437.h"
+#include "platform/display/vga_font.h"
+#include "platform/display/vga_picture.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/show_file.h"
-#include "platform/display/vga_font.h"
-#include "platform/display/vga_picture.h"
 #include "shell/appgen.h"
 #include "support/expected_file.h"
 #include "terminal/vt_model.h"
@@ -71,6 +71,14 @@ const std::vector<Role_Answers> Roles = {
      Role::Artist,
      1,
      {"Jose Zoe", "Muller \"Strom\" - cafe"},
+     {"ink", "weekly", "art", "x"},
+     {"mouse", "made"}},
+    // The artist whose handle and full name came from an input method
+    // ("Renée Åsa" committed with no key events): their plain letters.
+    {"artist-committed",
+     Role::Artist,
+     1,
+     {"Renee Asa", "Renee Asa"},
      {"ink", "weekly", "art", "x"},
      {"mouse", "made"}},
     {"other",
