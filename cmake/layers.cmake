@@ -32,8 +32,9 @@ appgen_layer(door PATHS platform/door/ USES platform)
 appgen_layer(png PATHS platform/png/ USES display)
 appgen_layer(terminal_host PATHS platform/terminal/ USES png)
 appgen_layer(web_host PATHS platform/web/ USES display)
-# The tool that writes the page's key table from the program's, at build time.
-appgen_layer(web_tools PATHS platform/web/tools/ USES platform)
+# The tools that write the page's key table from the program's, and its copy
+# of the numbers the web host and the page share, at build time.
+appgen_layer(web_tools PATHS platform/web/tools/ USES web_host)
 # Each edition's entry point: its host running the program. Nothing uses these.
 appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers door)
 appgen_layer(web_main PATHS platform/web/web_main platform/web/open_application USES web_host shell)
