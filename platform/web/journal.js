@@ -22,7 +22,7 @@ const Journal_Version = 1;
 const File_Path = '/xx-halv.app';
 const Fields = 5;  // an event in the journal: call, clock, kind, a, b
 // The answers to the host's question whether a call is replayed.
-const { live: Live, goesOn: Replaying, failed: Failed } = Replay_Answer;
+const Live = Replay_Answer.live, Replaying = Replay_Answer.goesOn, Failed = Replay_Answer.failed;
 
 // --- Storage --------------------------------------------------------------
 // Only the tab that holds the run writes it (see tabs.js).
