@@ -86,12 +86,16 @@ bench:
 	$(BUILD)-bench/appgen_bench
 
 # appgen-host under load (as root): HOST_SESSIONS concurrent ssh sessions,
-# each typing an application, on a throwaway host in a mount namespace.
+# each typing an application, then WEB_POSTS posts to the web receiver,
+# WEB_CONCURRENCY at a time, on a throwaway host in a mount namespace.
 HOST_SESSIONS ?= 10 25 50
+WEB_POSTS ?= 2000
+WEB_CONCURRENCY ?= 8
 bench-host: program
 	@$(TOOLS) host
-	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs appgen-receive
 	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
+	bench/web_host_bench.sh $(RUN_BUILD) $(WEB_POSTS) $(WEB_CONCURRENCY)
 
 # Every test but the e2e ones (the real binary in a terminal, in real time):
 # the unit tests, so only what they need is built (the e2e programs, not
@@ -156,13 +160,14 @@ install: program
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
 # build flags (hardening), always with --png (libpng is installed where
-# missing), and checked with lintian when it is installed.
+# missing) and the web edition's page for appgen-host enable --web (make web
+# first), and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
-package:
+package: web
 	@$(TOOLS) run package
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON -DAPPGEN_WEB_PAGE_BUILT=$(abspath $(WEB_BUILD)/appgen.html) \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)

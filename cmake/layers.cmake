@@ -21,6 +21,9 @@ appgen_layer(forms PATHS forms/ USES fields)
 appgen_layer(shell PATHS shell/ USES forms)
 # appgen --answers, the terminal edition's alone: its JSON needs nlohmann-json.
 appgen_layer(answers PATHS shell/answers_command USES forms)
+# The web receiver (appgen-receive, behind nginx and fcgiwrap): the reader
+# on a request's body, its answer in JSON (nlohmann-json) and the inbox.
+appgen_layer(receiver PATHS shell/web_receiver USES forms)
 
 # What a frame means: the looks of its cells, its colours, blink and cursor,
 # and its VGA picture and font; every host and the PNG writer take it from here.
@@ -37,6 +40,7 @@ appgen_layer(web_host PATHS platform/web/ USES display)
 appgen_layer(web_tools PATHS platform/web/tools/ USES web_host)
 # Each edition's entry point: its host running the program. Nothing uses these.
 appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers door)
+appgen_layer(receiver_main PATHS shell/receiver_main USES receiver)
 appgen_layer(web_main PATHS platform/web/web_main platform/web/open_application USES web_host shell)
 
 appgen_layer_check()

@@ -11,14 +11,30 @@ install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(APPGEN_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/appgen)
 set(APPGEN_SESSION ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-session)
 set(APPGEN_DELIVER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-deliver)
+set(APPGEN_RECEIVE ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-receive)
 set(APPGEN_CONF /etc/appgen/host.conf)
+set(APPGEN_WEB_CONF /etc/appgen/web.conf)
 set(APPGEN_STATE /var/lib/appgen)
-foreach(script appgen-host appgen-session appgen-deliver)
+set(APPGEN_HOST_WEB ${CMAKE_INSTALL_FULL_LIBEXECDIR}/appgen/appgen-host-web)
+set(APPGEN_WEB_PAGE ${CMAKE_INSTALL_FULL_DATADIR}/appgen/web/appgen.html)
+foreach(script appgen-host appgen-host-web appgen-session appgen-deliver)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/host/${script}.in ${CMAKE_BINARY_DIR}/packaging/${script} @ONLY)
 endforeach()
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-host DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-session ${CMAKE_BINARY_DIR}/packaging/appgen-deliver
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+# The web receiver, which fcgiwrap starts for nginx (appgen-host enable --web).
+target_compile_definitions(appgen-receive PRIVATE APPGEN_STATE="${APPGEN_STATE}"
+                                                  APPGEN_WEB_CONF="${APPGEN_WEB_CONF}")
+install(TARGETS appgen-receive RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/appgen-host-web DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+# The web edition's page, which enable --web serves: make package builds it
+# (make web) and names it here; a build without it installs no page, and
+# enable --web says so.
+set(APPGEN_WEB_PAGE_BUILT "" CACHE FILEPATH "The web edition's page (make web's appgen.html) to install")
+if(APPGEN_WEB_PAGE_BUILT)
+  install(FILES ${APPGEN_WEB_PAGE_BUILT} DESTINATION ${CMAKE_INSTALL_DATADIR}/appgen/web RENAME appgen.html)
+endif()
 
 # The manual pages and the changelog are installed compressed (gzip -n: no
 # name or time stamp inside, so the same sources give the same bytes).
@@ -63,9 +79,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# appgen-host serves the form through OpenSSH's server; installing appgen
-# alone (to fill in the form) should not bring in and start an sshd.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, sudo")
+# appgen-host serves the form through OpenSSH's server and nginx; installing
+# appgen alone (to fill in the form) should not bring in and start an sshd or
+# a web server.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, sudo, nginx, fcgiwrap")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "halvoren application generator, a full-screen form")
 set(CPACK_PACKAGE_DESCRIPTION
     "The application form of halvoren, a music production group, made in 1996
@@ -74,5 +91,6 @@ for DOS and brought to today's terminals. An applicant picks a role
 the answers are written as an ANSI art file, xx-halv.app, in the current
 directory. Every text, colour, key and byte of the file is as it was on
 an 80x25 VGA text screen. appgen-host (off until enabled) serves the form
-to the public as ssh apply@HOST and collects the applications in an inbox.")
+to the public as ssh apply@HOST, and the web edition's page through nginx
+with a receiver for the finished applications, and collects them in an inbox.")
 include(CPack)

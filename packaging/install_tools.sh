@@ -10,7 +10,8 @@
 #                                       of the browser tests, for make web-bench;
 #                                       package: what the .deb needs besides run's:
 #                                       CPack's tools, and libpng for --png;
-#                                       host: make bench-host's ssh, sshd, sudo, tmux, bc)
+#                                       host: make bench-host's ssh, sshd, sudo, tmux, bc,
+#                                       nginx, fcgiwrap, curl)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -96,6 +97,10 @@ for set in "$@"; do
       want openssh-server test -x /usr/sbin/sshd
       want openssh-client has ssh
       want sudo test -x /usr/bin/sudo
+      # The web receiver's test runs nginx and fcgiwrap of its own.
+      want nginx test -x /usr/sbin/nginx
+      want fcgiwrap test -x /usr/sbin/fcgiwrap
+      want curl has curl
       want groff-base has groff
       want libpng-dev test -f /usr/include/png.h
       # The browser tests' run in Firefox.
@@ -117,6 +122,9 @@ for set in "$@"; do
       want sudo test -x /usr/bin/sudo
       want tmux has tmux
       want bc has bc
+      want nginx test -x /usr/sbin/nginx
+      want fcgiwrap test -x /usr/sbin/fcgiwrap
+      want curl has curl
       ;;
     # LibreOffice Calc without its desktop parts, for the spreadsheet test
     # (CI's: about 270 MB, so make test leaves it to the developer).
@@ -157,11 +165,14 @@ if [ ${#need[@]} -gt 0 ]; then
       sudo=(sudo)
     fi
     echo "appgen: installing ${need[*]}"
-    # openssh-server is for the tests, which start their own sshd: Debian's
-    # policy-rc.d keeps its service from starting while it is installed, and
-    # it is left disabled. A policy-rc.d that was there already stays.
+    # openssh-server, nginx and fcgiwrap are for the tests, which start their
+    # own: Debian's policy-rc.d keeps their services from starting while they
+    # are installed, and they are left disabled. A policy-rc.d that was there
+    # already stays.
     server=no policy=no
-    [[ " ${need[*]} " == *" openssh-server "* ]] && server=yes
+    for package in openssh-server nginx fcgiwrap; do
+      [[ " ${need[*]} " == *" $package "* ]] && server=yes
+    done
     if [ $server = yes ] && [ ! -e /usr/sbin/policy-rc.d ]; then
       printf '#!/bin/sh\n# appgen: no service starts while tools are installed\nexit 101\n' |
         "${sudo[@]}" tee /usr/sbin/policy-rc.d >/dev/null
@@ -175,9 +186,12 @@ if [ ${#need[@]} -gt 0 ]; then
     [ $policy = no ] || "${sudo[@]}" rm -f /usr/sbin/policy-rc.d
     if [ $server = yes ] && [ $status -eq 0 ]; then
       if has deb-systemd-helper; then
-        "${sudo[@]}" deb-systemd-helper disable ssh.service ssh.socket >/dev/null 2>&1 || true
+        "${sudo[@]}" deb-systemd-helper disable ssh.service ssh.socket nginx.service \
+          fcgiwrap.service fcgiwrap.socket >/dev/null 2>&1 || true
       fi
-      "${sudo[@]}" update-rc.d ssh disable >/dev/null 2>&1 || true
+      for service in ssh nginx fcgiwrap; do
+        "${sudo[@]}" update-rc.d "$service" disable >/dev/null 2>&1 || true
+      done
     fi
     [ $status -eq 0 ] || exit $status
   fi

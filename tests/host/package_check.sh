@@ -2,9 +2,12 @@
 # The package as a host takes it: `make package`, the .deb installed with
 # apt, `appgen-host enable`, and an sshd on a free local port that takes one
 # application typed over `ssh -t apply@127.0.0.1` into the inbox, which the
-# installed appgen then draws with --png. It changes the machine it runs on
-# (a user, the sshd drop-in, the package, Debian's ssh packages), so it is
-# for a throwaway root: tests/fresh_machine.sh runs it after `make package`.
+# installed appgen then draws with --png; then `appgen-host enable --web`,
+# nginx serving the page the package carries on a free local port and the
+# same file sent in with curl, as the page sends it. It changes the machine it
+# runs on (users, the sshd drop-in, nginx's site, the package, Debian's ssh,
+# nginx and fcgiwrap packages), so it is for a throwaway root:
+# tests/fresh_machine.sh runs it after `make package`.
 #
 #   tests/host/package_check.sh     (as root, in the repository)
 set -euo pipefail
@@ -23,7 +26,8 @@ appgen-host status
 
 mkdir -p /run/sshd
 work=$(mktemp -d)
-trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill ${sshd_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill ${sshd_pid:-} 2>/dev/null
+  appgen-host disable --web >/dev/null 2>&1; rm -rf "$work"' EXIT
 sshd_on_free_port "$work"
 
 tmux -S "$work/tmux" -f /dev/null new-session -d -x 80 -y 25 \
@@ -49,3 +53,26 @@ case $(head -c 8 "$work/application.png" | od -An -tx1 | tr -d ' \n') in
   89504e470d0a1a0a) echo "the installed appgen drew it with --png" ;;
   *) echo "appgen --png wrote no PNG picture"; exit 1 ;;
 esac
+
+# The web part: the page the package carries, served by nginx on a free
+# local port (Debian's own site, on port 80, taken out first), and the file
+# that came over ssh sent again as the page sends it.
+rm -f /etc/nginx/sites-enabled/default
+for ((web_port = 20000 + RANDOM % 1000; web_port < 21000; web_port++)); do
+  (: </dev/tcp/127.0.0.1/$web_port) 2>/dev/null || break
+done
+appgen-host enable --web --address localhost --listen "127.0.0.1:$web_port"
+appgen-host status
+curl -sS -o "$work/page" "http://127.0.0.1:$web_port/"
+cmp "$work/page" /usr/share/appgen/web/appgen.html || { echo "the page served is not the package's"; exit 1; }
+status=$(curl -sS -o "$work/receipt" -w '%{http_code}' -H 'Content-Type: application/octet-stream' \
+  --data-binary "@${apps[0]}" "http://127.0.0.1:$web_port/apply")
+cat "$work/receipt"
+echo
+[ "$status" = 201 ] || { echo "the file sent over the web was not taken: $status"; exit 1; }
+name=$(sed -n 's/.*"name":"\([^"]*\)".*/\1/p' "$work/receipt")
+cmp "$inbox/$name.app" "${apps[0]}" || { echo "the file sent over the web did not arrive whole"; exit 1; }
+cat "$inbox/$name.record"
+appgen --answers --json "$inbox/$name.app"
+appgen-host disable --web
+echo "an application arrived over the web"
