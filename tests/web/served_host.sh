@@ -67,8 +67,11 @@ served_page_checks() {
   arrived firefox coder "$name" Coda
 
   # The receiver stopped while the page sends; started again by enable --web.
-  start-stop-daemon --stop --quiet --pidfile /run/appgen-web/fcgiwrap.pid --retry 5 || true
-  pkill -u appgen-inbox -x fcgiwrap || true
+  local receiver i
+  receiver=$(ps -o pgid= -p "$(cat /run/appgen-web.fcgiwrap.pid)" | tr -d ' ')
+  kill -TERM -- "-$receiver"
+  for ((i = 0; i < 50; i++)); do kill -0 -- "-$receiver" 2>/dev/null || break; sleep 0.1; done
+  check "the receiver stopped for the page" bash -c "'$host' status | grep -qx 'receiver: not running'"
   local work=$scratch/served-down waited=0
   mkdir -p "$work"
   served_run down chromium other --down-first >"$work.name" &
