@@ -42,8 +42,9 @@ appgen_layer(telnet PATHS platform/telnet/ USES platform)
 appgen_layer(png PATHS platform/png/ USES display)
 appgen_layer(terminal_host PATHS platform/terminal/ USES png)
 appgen_layer(web_host PATHS platform/web/ USES display)
-# The tool that writes the page's key table from the program's, at build time.
-appgen_layer(web_tools PATHS platform/web/tools/ USES platform)
+# The tools that write the page's key table from the program's, and its copy
+# of the numbers the web host and the page share, at build time.
+appgen_layer(web_tools PATHS platform/web/tools/ USES web_host)
 # Each edition's entry point: its host running the program. Nothing uses these.
 appgen_layer(terminal_main PATHS platform/terminal/terminal_main USES terminal_host shell answers door telnet)
 appgen_layer(telnet_main PATHS platform/telnet/telnet_main USES telnet)

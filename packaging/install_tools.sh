@@ -116,6 +116,8 @@ for set in "$@"; do
       ;;&
     test | web)
       want emscripten has emcmake
+      # Bundles the page's script modules into the page.
+      want esbuild has esbuild
       ;;&
     test | browser)
       want chromium has chromium

@@ -14,76 +14,77 @@
 // composition's text is taken only from its end, never from the input events
 // around it (Chromium ends with compositionend, Firefox sends one more input
 // after it).
-var appgenPage = appgenPage || {};
-(function (page) {
-  'use strict';
-  let box = null, composing = false;
+import { input } from './input.js';
+import { letters } from './letters.js';
+import { Event_Kind } from './page_protocol.js';
+import { running } from './run_state.js';
 
-  // Committed text typed as keys: more than one key is one paste's, so the
-  // beeps its keys cause sound as one.
-  function type(text) {
-    if (!text || !page.running()) return;
-    const refused = [];
-    const keys = page.letters.keysOf(text, refused);
-    const paste = keys.length + refused.length > 1 ? page.input.newPaste() : 0;
-    for (const key of keys) page.input.post(0, key[0], key[1], paste);
-    if (refused.length) page.letters.refuse(refused, paste);
+let box = null, composing = false;
+
+// Committed text typed as keys: more than one key is one paste's, so the
+// beeps its keys cause sound as one.
+function type(text) {
+  if (!text || !running()) return;
+  const refused = [];
+  const keys = letters.keysOf(text, refused);
+  const paste = keys.length + refused.length > 1 ? input.newPaste() : 0;
+  for (const key of keys) input.post(Event_Kind.key, key[0], key[1], paste);
+  if (refused.length) letters.refuse(refused, paste);
+}
+
+function empty() {
+  if (box.value) box.value = '';
+}
+
+// The box at the picture's cursor while a composition shows in it, so the
+// input method's window opens by the field being typed into.
+function placeAtCursor() {
+  const cursor = document.getElementById('cursor');
+  box.style.left = cursor.hidden ? '' : cursor.style.left;
+  box.style.top = cursor.hidden ? '' : cursor.style.top;
+}
+
+function onBeforeInput(e) {
+  // A composition's own changes show in the box until it ends.
+  if (e.isComposing || /Composition/.test(e.inputType)) return;
+  e.preventDefault();
+  if (e.inputType === 'insertText' || e.inputType === 'insertReplacementText') {
+    type(e.data !== null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
+  } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+    type('\n');
   }
+  // Anything else (a deletion, undo) has nothing in the box to act on.
+}
 
-  function empty() {
-    if (box.value) box.value = '';
-  }
-
-  // The box at the picture's cursor while a composition shows in it, so the
-  // input method's window opens by the field being typed into.
-  function placeAtCursor() {
-    const cursor = document.getElementById('cursor');
-    box.style.left = cursor.hidden ? '' : cursor.style.left;
-    box.style.top = cursor.hidden ? '' : cursor.style.top;
-  }
-
-  function onBeforeInput(e) {
-    // A composition's own changes show in the box until it ends.
-    if (e.isComposing || /Composition/.test(e.inputType)) return;
-    e.preventDefault();
-    if (e.inputType === 'insertText' || e.inputType === 'insertReplacementText') {
-      type(e.data !== null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
-    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
-      type('\n');
-    }
-    // Anything else (a deletion, undo) has nothing in the box to act on.
-  }
-
-  page.ime = {
-    // The element that has the picture's keys.
-    box: () => box,
-    setUp(screen) {
-      box = document.getElementById('screen-keys');
-      box.value = '';
-      screen.addEventListener('focus', () => box.focus({ preventScroll: true }));
-      box.addEventListener('beforeinput', onBeforeInput);
-      box.addEventListener('compositionstart', () => {
-        composing = true;
-        placeAtCursor();
-        box.classList.add('composing');
-      });
-      box.addEventListener('compositionend', (e) => {
-        composing = false;
-        box.classList.remove('composing');
-        type(e.data);
-        empty();
-      });
-      // What a browser put in the box without a beforeinput it let cancel,
-      // and Firefox's input after a composition's end: never the program's
-      // text (that came from the composition's end or its beforeinput).
-      box.addEventListener('input', () => {
-        if (!composing) empty();
-      });
-      box.addEventListener('blur', () => {
-        composing = false;
-        box.classList.remove('composing');
-        empty();
-      });
-    },
-  };
-})(appgenPage);
+export const ime = {
+  // The element that has the picture's keys.
+  box: () => box,
+  setUp(screen) {
+    box = document.getElementById('screen-keys');
+    box.value = '';
+    screen.addEventListener('focus', () => box.focus({ preventScroll: true }));
+    box.addEventListener('beforeinput', onBeforeInput);
+    box.addEventListener('compositionstart', () => {
+      composing = true;
+      placeAtCursor();
+      box.classList.add('composing');
+    });
+    box.addEventListener('compositionend', (e) => {
+      composing = false;
+      box.classList.remove('composing');
+      type(e.data);
+      empty();
+    });
+    // What a browser put in the box without a beforeinput it let cancel,
+    // and Firefox's input after a composition's end: never the program's
+    // text (that came from the composition's end or its beforeinput).
+    box.addEventListener('input', () => {
+      if (!composing) empty();
+    });
+    box.addEventListener('blur', () => {
+      composing = false;
+      box.classList.remove('composing');
+      empty();
+    });
+  },
+};

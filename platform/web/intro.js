@@ -6,58 +6,57 @@
 // shows every fade at its end, so the button never shows. Both are
 // platform/run_ahead.h's, which the terminal's --skip-intro and
 // --reduced-motion use too.
-var appgenPage = appgenPage || {};
-(function (page) {
-  'use strict';
-  let button = null, over = true;
-  let wakeSleep = null;  // ends the program's current sleep early
+import { program } from './program.js';
+import { touch } from './touch.js';
 
-  const reducedMotion = () =>
-    !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+let button = null, over = true;
+let wakeSleep = null;  // ends the program's current sleep early
 
-  function skip() {
-    if (over) return;
-    Module._appgen_web_skip_intro();
-    if (wakeSleep) wakeSleep();
+const reducedMotion = () =>
+  !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+
+function skip() {
+  if (over) return;
+  program.skipIntro();
+  if (wakeSleep) wakeSleep();
+  const hadFocus = document.activeElement === button;
+  button.hidden = true;
+  if (hadFocus) touch.focus();
+}
+
+export const intro = {
+  reducedMotion: reducedMotion,
+  // A run starts: its intro is still to come (or to be replayed).
+  start() {
+    over = false;
+    button.hidden = true;
+  },
+  // The run is live (a new one, or a replay that has come to its end):
+  // the button while the intro plays.
+  live() {
+    if (!over && !reducedMotion()) button.hidden = false;
+  },
+  // The program waits for its first key: the menu.
+  over() {
+    over = true;
     const hadFocus = document.activeElement === button;
     button.hidden = true;
-    if (hadFocus) page.touch.focus();
-  }
-
-  page.intro = {
-    reducedMotion: reducedMotion,
-    // A run starts: its intro is still to come (or to be replayed).
-    start() {
-      over = false;
-      button.hidden = true;
-    },
-    // The run is live (a new one, or a replay that has come to its end):
-    // the button while the intro plays.
-    live() {
-      if (!over && !reducedMotion()) button.hidden = false;
-    },
-    // The program waits for its first key: the menu.
-    over() {
-      over = true;
-      const hadFocus = document.activeElement === button;
-      button.hidden = true;
-      if (hadFocus) page.touch.focus();
-    },
-    // The program's sleeps, which a skip cuts short.
-    sleep: (ms) => new Promise((resolve) => {
-      const timer = setTimeout(() => {
-        wakeSleep = null;
-        resolve();
-      }, ms);
-      wakeSleep = () => {
-        clearTimeout(timer);
-        wakeSleep = null;
-        resolve();
-      };
-    }),
-    setUp() {
-      button = document.getElementById('skip-intro');
-      button.addEventListener('click', skip);
-    },
-  };
-})(appgenPage);
+    if (hadFocus) touch.focus();
+  },
+  // The program's sleeps, which a skip cuts short.
+  sleep: (ms) => new Promise((resolve) => {
+    const timer = setTimeout(() => {
+      wakeSleep = null;
+      resolve();
+    }, ms);
+    wakeSleep = () => {
+      clearTimeout(timer);
+      wakeSleep = null;
+      resolve();
+    };
+  }),
+  setUp() {
+    button = document.getElementById('skip-intro');
+    button.addEventListener('click', skip);
+  },
+};

@@ -8,9 +8,10 @@
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/web/page_protocol.h"
 #include "platform/web/screen_reading.h"
 
-// The page's side of the seam (Module.appgen, see platform/web/page.js).
+// The page's side of the seam (Module.appgen, see platform/web/program.js).
 EM_JS(int, appgen_js_replaying, (double call, double clock, int waiting),
       { return Module.appgen.replaying(call, clock, !!waiting); });
 EM_JS(int, appgen_js_take_event, (int* event, double call, double* clock, int key_room), {
@@ -61,10 +62,6 @@ namespace appgen {
 namespace {
 
 Web_Host* current_host = nullptr;
-
-enum Event_Kind { Key_Event = 0, Move_Event = 1, Button_Event = 2 };
-// The page's answer to whether a host call is replayed (journal.js).
-enum Replay_Answer { Replay_Live = 0, Replay_Goes_On = 1, Replay_Failed = 2 };
 
 // Replaying never sleeps, but lets the page have its turn this often.
 constexpr double Replay_Slice_Ms = 100;

@@ -60,6 +60,10 @@ if(missing)
   return()
 endif()
 
+# The build's check that the page's modules import each other in no loop.
+add_test(NAME web_module_loops COMMAND ${APPGEN_NODE} ${CMAKE_SOURCE_DIR}/tests/web/module_loops_test.js)
+set_tests_properties(web_module_loops PROPERTIES LABELS web)
+
 # The page, built as make web builds it, in a tree of its own: only when asked
 # for, by its target or by the browser tests (through the web_page test before
 # them), so that building the program and its other tests runs no emscripten.

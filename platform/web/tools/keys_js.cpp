@@ -3,7 +3,7 @@
 //
 //   keys_js --output FILE.js
 //
-// The file sets appgenPage.pcKeys, which keys.js reads:
+// The file is an ES module exporting pcKeys, which the page's keys read:
 //   keys: by a browser key's KeyboardEvent.key, the PC key [character, scan
 //         code] it gives plain, with Shift, with Ctrl and with Alt (null where
 //         the PC has none); only the keys the page takes from the browser.
@@ -38,8 +38,7 @@ std::string Keys_Js() {
   out << "// The PC keys of browser keys, for keys.js. Written when the page is built\n"
          "// from the program's key table (platform/pc_keys.h) by\n"
          "// platform/web/tools/keys_js.cpp: change that table, not this file.\n"
-         "var appgenPage = appgenPage || {};\n"
-         "appgenPage.pcKeys = {\n"
+         "export const pcKeys = {\n"
          "  // [character, scan code] plain, with Shift, with Ctrl, with Alt.\n"
          "  keys: {\n";
   for (const Pc_Key_Row& row : Pc_Keys) {
