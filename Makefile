@@ -35,7 +35,7 @@ define configure
 	   [ "$$state" != "$$(cat $(1)/tools-state 2>/dev/null)" ]; then \
 	  rm -f $(1)/tools-state; \
 	  cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) \
-	    -U 'APPGEN_*' -U 'PNG_*' -U 'LIBTELNET_*' -U 'ZLIB_*' -U GTest_DIR -U CMAKE_CXX_COMPILER_LAUNCHER \
+	    -U 'APPGEN_*' -U 'PNG_*' -U 'LIBTELNET_*' -U 'NETTLE_*' -U 'ZLIB_*' -U GTest_DIR -U CMAKE_CXX_COMPILER_LAUNCHER \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(2) && \
 	  echo "$$state" > $(1)/tools-state; \
 	fi
@@ -159,8 +159,9 @@ install: program
 	cmake --install $(RUN_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
-# build flags (hardening), always with --png (libpng is installed where
-# missing) and the web edition's page for appgen-host enable --web (make web
+# build flags (hardening), always with --png, telnet and the web receiver
+# (libpng, libtelnet and nettle are installed where missing) and the web
+# edition's page for appgen-host enable --web (make web
 # first), and checked with lintian when it is installed.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: web
@@ -168,6 +169,7 @@ package: web
 	cmake -S . -B $(BUILD)-package $$(test -f $(BUILD)-package/CMakeCache.txt || \
 	  ! command -v ninja >/dev/null || echo -G Ninja) -DCMAKE_BUILD_TYPE=None -DAPPGEN_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_PNG_REQUIRED=ON -DAPPGEN_TELNET_REQUIRED=ON \
+	  -DAPPGEN_RECEIVER_REQUIRED=ON \
 	  -DAPPGEN_WEB_PAGE_BUILT=$(abspath $(WEB_BUILD)/appgen.html) \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"

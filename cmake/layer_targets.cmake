@@ -14,12 +14,15 @@ function(appgen_layer name)
   set(APPGEN_LAYERS ${APPGEN_LAYERS} ${name} PARENT_SCOPE)
   set(APPGEN_LAYER_${name}_USES ${LAYER_USES} PARENT_SCOPE)
   set(APPGEN_LAYER_${name}_PATHS ${LAYER_PATHS} PARENT_SCOPE)
-  # The files the table names one by one, which their folders' layers leave.
+  # The files the table names one by one, which their folders' layers leave
+  # (gathered here first: a PARENT_SCOPE set leaves this scope's copy as it was).
+  set(named ${APPGEN_LAYER_NAMED_FILES})
   foreach(path ${LAYER_PATHS})
     if(NOT path MATCHES "/$")
-      set(APPGEN_LAYER_NAMED_FILES ${APPGEN_LAYER_NAMED_FILES} ${path} PARENT_SCOPE)
+      list(APPEND named ${path})
     endif()
   endforeach()
+  set(APPGEN_LAYER_NAMED_FILES ${named} PARENT_SCOPE)
   list(JOIN LAYER_PATHS " " paths)
   list(JOIN LAYER_USES " " uses)
   string(APPEND APPGEN_LAYER_RULES "layer ${name} paths ${paths} uses ${uses}\n")

@@ -26,8 +26,9 @@ appgen_layer(shell PATHS shell/ USES forms)
 # appgen --answers, the terminal edition's alone: its JSON needs nlohmann-json.
 appgen_layer(answers PATHS shell/answers_command USES forms)
 # The web receiver (appgen-receive, behind nginx and fcgiwrap): the reader
-# on a request's body, its answer in JSON (nlohmann-json) and the inbox.
-appgen_layer(receiver PATHS shell/web_receiver USES forms)
+# on a request's body, its answer in JSON (nlohmann-json), the SHA-256 that
+# names each file (nettle) and the inbox; left out without nettle.
+appgen_layer(receiver PATHS shell/web_receiver shell/sha256 USES forms)
 
 # What a frame means: the looks of its cells, its colours, blink and cursor,
 # and its VGA picture and font; every host and the PNG writer take it from here.

@@ -31,9 +31,11 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-host DESTINATION ${CMAKE_I
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/appgen-session ${CMAKE_BINARY_DIR}/packaging/appgen-deliver
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
 # The web receiver, which fcgiwrap starts for nginx (appgen-host enable --web).
-target_compile_definitions(appgen-receive PRIVATE APPGEN_STATE="${APPGEN_STATE}"
-                                                  APPGEN_WEB_CONF="${APPGEN_WEB_CONF}")
-install(TARGETS appgen-receive RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+if(TARGET appgen-receive)
+  target_compile_definitions(appgen-receive PRIVATE APPGEN_STATE="${APPGEN_STATE}"
+                                                    APPGEN_WEB_CONF="${APPGEN_WEB_CONF}")
+  install(TARGETS appgen-receive RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/packaging/appgen-host-web DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/appgen)
 # The web edition's page, which enable --web serves: make package builds it
 # (make web) and names it here; a build without it installs no page, and

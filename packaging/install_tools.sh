@@ -9,10 +9,11 @@
 #                                       (browser: chromium, node and the npm packages
 #                                       of the browser tests, for make web-bench;
 #                                       package: what the .deb needs besides run's:
-#                                       CPack's tools, libpng for --png and
-#                                       libtelnet for telnet;
+#                                       CPack's tools, libpng for --png,
+#                                       libtelnet for telnet and nettle for
+#                                       the web receiver;
 #                                       host: make bench-host's ssh, sshd, sudo, tmux, bc,
-#                                       nginx, fcgiwrap, curl)
+#                                       nginx, fcgiwrap, curl, nettle)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -57,7 +58,7 @@ if [ "${1:-}" = --state ]; then
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
-  for f in /usr/include/png.h /usr/include/libtelnet.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
+  for f in /usr/include/png.h /usr/include/libtelnet.h /usr/include/nettle/sha2.h /usr/include/nlohmann/json.hpp /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h \
     /usr/src/googletest/CMakeLists.txt tests/web/node_modules/playwright-core/package.json \
     tests/web/node_modules/puppeteer-core/package.json; do
     [ -e "$f" ] && echo "file $f"
@@ -98,7 +99,9 @@ for set in "$@"; do
       want openssh-server test -x /usr/sbin/sshd
       want openssh-client has ssh
       want sudo test -x /usr/bin/sudo
-      # The web receiver's test runs nginx and fcgiwrap of its own.
+      # The web receiver (its SHA-256 from nettle, found through pkg-config)
+      # and its tests; the host's runs nginx and fcgiwrap of its own.
+      want nettle-dev test -f /usr/include/nettle/sha2.h
       want nginx test -x /usr/sbin/nginx
       want fcgiwrap test -x /usr/sbin/fcgiwrap
       want curl has curl
@@ -133,6 +136,8 @@ for set in "$@"; do
       want nginx test -x /usr/sbin/nginx
       want fcgiwrap test -x /usr/sbin/fcgiwrap
       want curl has curl
+      want nettle-dev test -f /usr/include/nettle/sha2.h
+      want pkg-config has pkg-config
       ;;
     # LibreOffice Calc without its desktop parts, for the spreadsheet test
     # (CI's: about 270 MB, so make test leaves it to the developer).
@@ -140,12 +145,14 @@ for set in "$@"; do
     fuzz) want "clang-16 libclang-rt-16-dev" fuzz_compiler >/dev/null ;;&
     bench) want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h ;;&
     # CPack's Debian generator reads the binaries' types with file(1); the
-    # build flags come from dpkg-buildflags; the package always has --png.
+    # build flags come from dpkg-buildflags; the package always has --png,
+    # telnet and the web receiver.
     package)
       want file has file
       want dpkg-dev has dpkg-buildflags
       want libpng-dev test -f /usr/include/png.h
       want libtelnet-dev test -f /usr/include/libtelnet.h
+      want nettle-dev test -f /usr/include/nettle/sha2.h
       want pkg-config has pkg-config
       ;;
     run | test | web | fuzz | bench | browser | host | spreadsheet) ;;

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "forms/application_reader.h"
-#include "platform/sha256.h"
 #include "platform/visible_name.h"
+#include "shell/sha256.h"
 
 namespace appgen {
 

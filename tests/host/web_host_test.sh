@@ -32,6 +32,7 @@ build=$(cd "${1:?usage: web_host_test.sh BUILD_DIR}" && pwd)
 . "$here/web_host.sh"
 # shellcheck source=drive_form.sh
 . "$here/drive_form.sh"
+[ -x "$build/appgen-receive" ] || skip "this build has no web receiver (nettle-dev is not installed)"
 web_tools_present "the web hosting test"
 host_namespace "the web hosting test" "$@"
 web_host_start "$build"

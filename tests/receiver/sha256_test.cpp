@@ -1,6 +1,6 @@
 // SHA-256 against the standard's examples, and lengths around the padding's
 // edges (55, 56 and 64 bytes take one, two and two blocks of padding).
-#include "platform/sha256.h"
+#include "shell/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// SHA-256 (FIPS 180-4) of bytes held in memory, as lowercase hex: the web
-// receiver names what it received by it, so that the same file sent twice is
-// known as one.
+// SHA-256 of bytes held in memory, as lowercase hex, through Debian's nettle:
+// the web receiver names what it received by it, so that the same file sent
+// twice is known as one.
 #pragma once
 
 #include <string>
