@@ -47,11 +47,6 @@ std::string Expected_Application() {
 // How far a run is typed.
 enum class Stop { Menu, Mid_Form, Info_Screen, Closing_Screen };
 
-const char* Stop_Name(Stop stop) {
-  const char* names[] = {"the menu", "mid-form", "the information screen", "the closing screen"};
-  return names[static_cast<int>(stop)];
-}
-
 // Types the application as a caller does, each screen awaited, up to Stop
 // (the closing screen: its text shown); the Handle field is seen to start
 // with Alias first.
@@ -209,63 +204,78 @@ TEST(DoorInbox, EachDropFileFormatCompletesAnApplication) {
 // the menu and mid-form nothing arrives; once the essay is saved the
 // application is finished and arrives whole. The door ends within a second
 // either way, and no process of its session is left.
-TEST(DoorInbox, AHangUpEndsTheDoorAtOnceAndLeavesOnlyFinishedApplications) {
+struct Hang_Up {
+  Stop stop;
+  bool signal;  // SIGHUP; else the line closed
+  bool delivered;
+};
+
+class DoorHangUp : public ::testing::TestWithParam<Hang_Up> {};
+
+TEST_P(DoorHangUp, EndsTheDoorAtOnceAndLeavesOnlyAFinishedApplication) {
   REQUIRE_BINARY();
+  const Hang_Up& c = GetParam();
+  Scratch_Dir dir;
+  std::filesystem::create_directories(dir.File("inbox"));
+  std::filesystem::create_directories(dir.File("tmp"));
   // As Synchronet writes it for a standard door: the board's own socket
   // number, which is no socket in the door.
-  const std::string door32 = Crlf({"2", "1234", "115200", "Synchronet BBS for Linux  Version 3.20",
-                                   "17", "Kestrel Vale", "Kes", "50", "60", "1", "3"});
-  struct Case {
-    Stop stop;
-    bool signal;  // SIGHUP; else the line closed
-    bool delivered;
-  };
-  const Case cases[] = {
-      {Stop::Menu, true, false},          {Stop::Menu, false, false},
-      {Stop::Mid_Form, true, false},      {Stop::Mid_Form, false, false},
-      {Stop::Info_Screen, true, true},    {Stop::Info_Screen, false, true},
-      {Stop::Closing_Screen, true, true}, {Stop::Closing_Screen, false, true},
-  };
-  const std::string expected = Expected_Application();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.signal ? "SIGHUP" : "the line closed") + " at " + Stop_Name(c.stop));
-    Scratch_Dir dir;
-    std::filesystem::create_directories(dir.File("inbox"));
-    std::filesystem::create_directories(dir.File("tmp"));
-    std::ofstream(dir.File("door32.sys"), std::ios::binary) << door32;
-    Door_Start start;
-    start.args = {"--door", dir.File("door32.sys"), "--inbox", dir.File("inbox"), "--skip-intro"};
-    // The closing screen's fade-in is the moment to hang up in: not flattened.
-    if (c.stop != Stop::Closing_Screen) start.args.push_back("--reduced-motion");
-    start.rows = 25;
-    start.env.push_back({"TMPDIR", dir.File("tmp")});
-    Door_On_Pty door(dir.path, start);
-    ASSERT_TRUE(door.Started());
-    ASSERT_TRUE(Type_Application(door, c.stop));
-    auto hung_up = std::chrono::steady_clock::now();
-    if (c.signal)
-      kill(door.Pid(), SIGHUP);
-    else
-      door.Close_Line();
-    int status = door.Status(5);
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_up).count();
-    if (status < 0) {
-      kill(door.Pid(), SIGTERM);
-      status = door.Status(5);
-    }
-    EXPECT_GE(status, 0) << "still running after SIGTERM";
-    EXPECT_LT(took, 1.0);
-    EXPECT_FALSE(door.Any_Process_Left());
-    std::vector<std::string> names = Names_In(dir.File("inbox"));
-    if (c.delivered) {
-      ASSERT_EQ(names.size(), 2u);
-      EXPECT_EQ(Read_File(dir.File("inbox/" + names[0])), expected);
-    } else {
-      EXPECT_TRUE(names.empty()) << names[0];
-    }
-    EXPECT_TRUE(Names_In(dir.File("tmp")).empty()) << "the door's working directory is left";
+  std::ofstream(dir.File("door32.sys"), std::ios::binary)
+      << Crlf({"2", "1234", "115200", "Synchronet BBS for Linux  Version 3.20", "17",
+               "Kestrel Vale", "Kes", "50", "60", "1", "3"});
+  Door_Start start;
+  start.args = {"--door", dir.File("door32.sys"), "--inbox", dir.File("inbox"), "--skip-intro"};
+  // The closing screen's fade-in is the moment to hang up in: not flattened.
+  if (c.stop != Stop::Closing_Screen) start.args.push_back("--reduced-motion");
+  start.rows = 25;
+  start.env.push_back({"TMPDIR", dir.File("tmp")});
+  Door_On_Pty door(dir.path, start);
+  ASSERT_TRUE(door.Started());
+  ASSERT_TRUE(Type_Application(door, c.stop));
+  auto hung_up = std::chrono::steady_clock::now();
+  if (c.signal)
+    kill(door.Pid(), SIGHUP);
+  else
+    door.Close_Line();
+  int status = door.Status(5);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung_up).count();
+  if (status < 0) {
+    kill(door.Pid(), SIGTERM);
+    status = door.Status(5);
   }
+  // Hung up while it ran: it dies of the signal, as the board expects.
+  if (c.signal) {
+    EXPECT_EQ(status, 128 + SIGHUP);
+  }
+  EXPECT_GE(status, 0) << "still running after SIGTERM";
+  EXPECT_LT(took, 1.0);
+  EXPECT_FALSE(door.Any_Process_Left());
+  std::vector<std::string> names = Names_In(dir.File("inbox"));
+  if (c.delivered) {
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(Read_File(dir.File("inbox/" + names[0])), Expected_Application());
+  } else {
+    EXPECT_TRUE(names.empty()) << names[0];
+  }
+  EXPECT_TRUE(Names_In(dir.File("tmp")).empty()) << "the door's working directory is left";
 }
+
+std::string Hang_Up_Name(const ::testing::TestParamInfo<Hang_Up>& info) {
+  const char* stops[] = {"Menu", "MidForm", "InfoScreen", "ClosingScreen"};
+  return std::string(info.param.signal ? "Sighup" : "LineClosed") + "At" +
+         stops[static_cast<int>(info.param.stop)];
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachStage, DoorHangUp,
+                         ::testing::Values(Hang_Up{Stop::Menu, true, false},
+                                           Hang_Up{Stop::Menu, false, false},
+                                           Hang_Up{Stop::Mid_Form, true, false},
+                                           Hang_Up{Stop::Mid_Form, false, false},
+                                           Hang_Up{Stop::Info_Screen, true, true},
+                                           Hang_Up{Stop::Info_Screen, false, true},
+                                           Hang_Up{Stop::Closing_Screen, true, true},
+                                           Hang_Up{Stop::Closing_Screen, false, true}),
+                         Hang_Up_Name);
 
 // The idle limit counts keys: arrows typed now and then keep the door; the
 // terminal's answers to its status requests and the pointer moved over the
