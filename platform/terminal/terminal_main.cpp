@@ -427,12 +427,12 @@ int Door_Command(int argc, char** argv) {
     if (taken > 0) return taken;
     if (taken < 0) return Usage_Error("unexpected argument " + Quoted(argv[i]));
   }
-  if (!path.empty()) {
-  } else if (const char* named = std::getenv("BBSDEV_DRP"); named != nullptr && *named != '\0') {
+  if (path.empty()) {
+    const char* named = std::getenv("BBSDEV_DRP");
+    if (named == nullptr || *named == '\0')
+      return Usage_Error("--door needs the drop file, or BBSDEV_DRP set to one");
     path = named;
     format = "BBSDEV.DRP";
-  } else {
-    return Usage_Error("--door needs the drop file, or BBSDEV_DRP set to one");
   }
   appgen::Drop_File_Result read = appgen::Read_Drop_File(path, format);
   if (!read.file) {
