@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Load benchmark of appgen-host: N concurrent `ssh apply@127.0.0.1` sessions,
 # each typing a whole application at typing speed, on the throwaway host of
-# the end-to-end test (as root). For each N: every inbox file compared with
-# the same answers typed locally, memory per session (PSS of sshd's and the
-# session's processes, the form at its menu), CPU per application (sshd's
-# children, reaped; and appgen's own, read from /proc while it runs) and the
-# time from connect to the first output (ssh's first byte; the program's first
-# frame follows it within milliseconds).
+# the end-to-end test (as root). The sessions start 0.3 s apart and wait at
+# their menus until all N are there, then all type at once. For each N:
+# every inbox file compared with the same answers typed locally, memory per
+# session (PSS of sshd's and the sessions' processes while all N are alive
+# at their menus, over the sessions alive), CPU per application (sshd's
+# children, reaped; and appgen's own, read from /proc while it runs), the
+# time from connect to the first output (ssh's first byte; the program's
+# first frame follows it within milliseconds) and the load average.
 #
 #   bench/host_bench.sh BUILD_DIR [N...]     (default N: 10 25 50)
 set -euo pipefail
@@ -17,11 +19,43 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10 25 50)
 . "$here/throwaway_host.sh"
 . "$here/drive_form.sh"
+
+# The benchmark's own typists must not be the load it measures: at 200
+# sessions, a tmux command for every key and a screen read every 0.1 s would
+# take more of the two cores than the sessions do. So each word goes in one
+# command, after as long as typing it one key at a time takes (the same
+# characters a second), and the screens are read every 0.5 s.
+type_text() {
+  local socket=$1 text=$2 delay=$3 word
+  if [ "$delay" = 0 ]; then
+    tmux -S "$socket" send-keys -l -- "$text"
+    return
+  fi
+  while [ -n "$text" ]; do
+    word=${text%%' '*}
+    [ "$word" = "$text" ] || word="$word "
+    text=${text#"$word"}
+    sleep "$(echo "$delay * ${#word}" | bc)"
+    tmux -S "$socket" send-keys -l -- "$word"
+  done
+}
+wait_for() {
+  local socket=$1 text=$2 seconds=${3:-60} i
+  for ((i = 0; i < seconds * 2; i++)); do
+    tmux -S "$socket" capture-pane -p 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.5
+  done
+  echo "never saw '$text'; the screen:" >&2
+  tmux -S "$socket" capture-pane -p >&2 2>/dev/null
+  return 1
+}
+
 host_namespace "the hosting benchmark" "$build" "${counts[@]}"
 max=0
 for n in "${counts[@]}"; do [ "$n" -gt "$max" ] && max=$n; done
 # Every session comes from 127.0.0.1: the per-source limits are lifted.
 host_start "$build" "$max" --sessions-per-source "$max" --deliveries-per-hour 10000
+sessions_alive() { pgrep -u apply -x appgen | wc -l; }
 delay=0.12 # seconds a key: about 80 words a minute
 
 # The reference: the same keys typed locally.
@@ -74,15 +108,34 @@ for n in "${counts[@]}"; do
     tmux -S "$s" -f /dev/null new-session -d -x 80 -y 25 \
       "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -t apply@127.0.0.1 |
         { head -c 1; date +%s.%N > $s.first; cat; }; sleep 600"
-    (type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 60 &&
+    # At its menu, it waits for the others before typing.
+    (wait_for "$s" "apply as musician" 300 && touch "$s.menu" &&
+      while [ ! -e "$scratch/go-$n" ]; do sleep 1; done &&
+      type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 120 &&
       touch "$s.done") >"$s.log" 2>&1 &
     typists+=($!)
     sleep 0.3 # arrivals spread out, as sshd's per-source start-up limit wants
   done
-  # Memory once the last session shows its menu (the first ones are typing).
-  wait_for "$scratch/tmux-$n-$n" "apply as musician" 120 >/dev/null || true
+  # Memory once every session is at its menu (or has failed to get there),
+  # over the sessions alive then.
+  for ((i = 0; i < 600; i++)); do
+    at_menu=$(ls "$scratch"/tmux-"$n"-*.menu 2>/dev/null | wc -l)
+    [ "$at_menu" -ge "$n" ] && break
+    failed=$(for t in "${typists[@]}"; do kill -0 "$t" 2>/dev/null || echo x; done | wc -l)
+    [ $((at_menu + failed)) -ge "$n" ] && break
+    sleep 1
+  done
+  alive=$(sessions_alive)
   read -r pss_sshd pss_other <<<"$(session_pss)"
-  load=$(cut -d' ' -f1 /proc/loadavg)
+  load_menu=$(cut -d' ' -f1 /proc/loadavg)
+  touch "$scratch/go-$n"
+  # The load while they type: the highest one-minute figure.
+  load_max=$load_menu
+  while [ "$(for t in "${typists[@]}"; do kill -0 "$t" 2>/dev/null && echo x; done | wc -l)" -gt 0 ]; do
+    l=$(cut -d' ' -f1 /proc/loadavg)
+    [ "$(echo "$l > $load_max" | bc)" = 1 ] && load_max=$l
+    sleep 5
+  done
   wait "${typists[@]}" || true
   kill "$poller" 2>/dev/null || true
   wait "$poller" 2>/dev/null || true
@@ -100,7 +153,7 @@ for n in "${counts[@]}"; do
     [ -f "$s.first" ] && echo "$(cat "$s.first") - $(cat "$s.connect")" | bc
   done | sort -n)
   echo "N=$n: $done_count of $n finished, $(host_app_count) in the inbox, $exact exact;" \
-    "memory a session $(((pss_sshd + pss_other) / n)) KiB PSS (sshd $((pss_sshd / n)), appgen and its wrapper $((pss_other / n)));" \
+    "$alive alive at once; memory a session $(((pss_sshd + pss_other) / ${alive/#0/1})) KiB PSS (sshd $((pss_sshd / ${alive/#0/1})), appgen and its wrapper $((pss_other / ${alive/#0/1})));" \
     "CPU an application ${cpu} s (appgen alone, read while it ran: ${appgen_cpu} s); connect to first output: median $(sed -n "$(((n + 1) / 2))p" <<<"$firsts") s," \
-    "max $(tail -n 1 <<<"$firsts") s; load average $load; all done in ${elapsed} s"
+    "max $(tail -n 1 <<<"$firsts") s; load average $load_menu at the menus, at most $load_max typing; all done in ${elapsed} s"
 done
