@@ -12,6 +12,7 @@
 #
 #   bench/host_bench.sh BUILD_DIR [N...]     (default N: 10 25 50)
 set -euo pipefail
+trap 'echo "host_bench.sh: failed at line $LINENO" >&2' ERR
 here=$(cd "$(dirname "$0")/../tests/host" && pwd)
 build=$(cd "${1:?usage: host_bench.sh BUILD_DIR [N...]}" && pwd)
 shift
@@ -54,8 +55,13 @@ host_namespace "the hosting benchmark" "$build" "${counts[@]}"
 max=0
 for n in "${counts[@]}"; do [ "$n" -gt "$max" ] && max=$n; done
 # Every session comes from 127.0.0.1: the per-source limits are lifted.
-host_start "$build" "$max" --sessions-per-source "$max" --deliveries-per-hour 10000
-sessions_alive() { pgrep -u apply -x appgen | wc -l; }
+# Each session comes from an address of its own (127.0.0.2, 127.0.0.3, ...:
+# all of 127/8 is this host), as applicants do, so the per-source limits
+# stay as enable sets them; only the deliveries an hour are lifted, for
+# runs repeated within the hour.
+host_start "$build" "$max" --deliveries-per-hour 10000
+source_address() { echo "127.0.$(($1 / 250)).$(($1 % 250 + 2))"; }
+sessions_alive() { { pgrep -u apply -x appgen || true; } | wc -l; }
 delay=0.12 # seconds a key: about 80 words a minute
 
 # The reference: the same keys typed locally.
@@ -106,7 +112,7 @@ for n in "${counts[@]}"; do
     s=$scratch/tmux-$n-$i
     # The first byte passes through a pipe that notes its time.
     tmux -S "$s" -f /dev/null new-session -d -x 80 -y 25 \
-      "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -t apply@127.0.0.1 |
+      "date +%s.%N > $s.connect; ssh ${ssh_options[*]} -b $(source_address "$i") -t apply@127.0.0.1 |
         { head -c 1; date +%s.%N > $s.first; cat; }; sleep 600"
     # At its menu, it waits for the others before typing.
     (wait_for "$s" "apply as musician" 300 && touch "$s.menu" &&
@@ -114,12 +120,12 @@ for n in "${counts[@]}"; do
       type_application "$s" "load test" "$delay" && wait_for "$s" "Your application has arrived" 120 &&
       touch "$s.done") >"$s.log" 2>&1 &
     typists+=($!)
-    sleep 0.3 # arrivals spread out, as sshd's per-source start-up limit wants
+    sleep 0.3 # arrivals spread out
   done
   # Memory once every session is at its menu (or has failed to get there),
   # over the sessions alive then.
   for ((i = 0; i < 600; i++)); do
-    at_menu=$(ls "$scratch"/tmux-"$n"-*.menu 2>/dev/null | wc -l)
+    at_menu=$(find "$scratch" -maxdepth 1 -name "tmux-$n-*.menu" | wc -l)
     [ "$at_menu" -ge "$n" ] && break
     failed=$(for t in "${typists[@]}"; do kill -0 "$t" 2>/dev/null || echo x; done | wc -l)
     [ $((at_menu + failed)) -ge "$n" ] && break
@@ -144,7 +150,13 @@ for n in "${counts[@]}"; do
   elapsed=$(echo "$(date +%s.%N) - $started" | bc)
   for ((i = 1; i <= n; i++)); do tmux -S "$scratch/tmux-$n-$i" kill-server 2>/dev/null || true; done
   sleep 2
-  done_count=$(ls "$scratch"/tmux-"$n"-*.done 2>/dev/null | wc -l)
+  done_count=$(find "$scratch" -maxdepth 1 -name "tmux-$n-*.done" | wc -l)
+  # What stopped the first session that did not finish, if one did not.
+  for ((i = 1; i <= n; i++)); do
+    [ -e "$scratch/tmux-$n-$i.done" ] && continue
+    echo "session $i of $n did not finish: $(tail -n 30 "$scratch/tmux-$n-$i.log" | grep -v '^ *$' | tail -n 8)"
+    break
+  done
   exact=0
   for f in "$inbox"/*.app; do cmp -s "$f" "$scratch/local/xx-halv.app" && exact=$((exact + 1)); done
   cpu=$(echo "scale=3; ($(children_cpu) - $cpu_before) / $ticks / $n" | bc)
