@@ -7,6 +7,7 @@ std::optional<std::uint32_t> Held_Events::Admit() {
   std::size_t kept = admitted_;
   for (std::size_t i = admitted_; i < events_.size(); ++i) {
     const Input_Event& e = events_[i];
+    typed_ = typed_ || Is_Typed(e);
     bool keep = true;
     switch (e.kind) {
       case Input_Event::Kind::Interrupt:
@@ -51,6 +52,11 @@ void Held_Events::Pop() {
     admitted_ -= next_;
     next_ = 0;
   }
+}
+
+bool Is_Typed(const Input_Event& event) {
+  // A move with a button held is a drag: someone holds the mouse.
+  return event.kind != Input_Event::Kind::Mouse || !event.motion || event.button != 3;
 }
 
 void Held_Events::Clear() {

@@ -6,6 +6,11 @@
 // and Ctrl-Z are never lost, but each waits at most once: a second one
 // before the first was acted on asks for the same thing again, so a held
 // key or a flood of them gives one suspend, not one per byte.
+//
+// It also notes whether anything taken in was typed by a person (a key, or
+// a mouse button or wheel), for the idle limit: the terminal's own answers
+// never become events, and a bare pointer move (the pointer crossing the
+// window) is no sign that anyone is there.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +40,12 @@ class Held_Events {
   std::size_t Size() const { return admitted_ - next_; }
   // Whether a Ctrl-C waits among them.
   bool Interrupt_Waiting() const { return interrupt_waiting_; }
+  // Whether a typed event was taken in (or lost) since the last call.
+  bool Take_Typed() {
+    bool typed = typed_;
+    typed_ = false;
+    return typed;
+  }
   // The oldest waiting event; Pop() once it was handed over.
   Input_Event& Front() { return events_[next_]; }
   void Pop();
@@ -47,6 +58,11 @@ class Held_Events {
   std::size_t admitted_ = 0;  // events from it on came since the last Admit
   bool interrupt_waiting_ = false;
   bool suspend_waiting_ = false;
+  bool typed_ = false;
 };
+
+// Whether Event is a person's doing: every key, a mouse button, the wheel
+// or a drag; not a move of the pointer with no button held.
+bool Is_Typed(const Input_Event& event);
 
 }  // namespace appgen

@@ -396,7 +396,9 @@ void Terminal_Host::Check_Signals() {
   }
 }
 
-// Any byte from the terminal counts as activity (a key, the mouse, a reply).
+// Only what a person does puts the limit off (Held_Events::Take_Typed): the
+// terminal's answers (status reports, replies to the palette query) and a
+// pointer merely crossing the window do not.
 void Terminal_Host::Check_Idle(Nanoseconds now) {
   if (options_.idle_limit <= 0 || now - last_input_ < options_.idle_limit) return;
   idle_ended_ = true;
@@ -430,7 +432,6 @@ void Terminal_Host::Read_Input() {
   char buffer[4096];
   ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
   if (n > 0) {
-    last_input_ = Clock();
     pacing_.Input(std::string_view(buffer, static_cast<std::size_t>(n)));
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock(), held_.Incoming());
   } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -445,6 +446,7 @@ void Terminal_Host::Read_Input() {
 // Keys beyond the held events' bounds are lost, with the bell.
 void Terminal_Host::Admit_Held_Events() {
   if (std::optional<std::uint32_t> lost = held_.Admit()) Ring_Bell(*lost);
+  if (held_.Take_Typed()) last_input_ = Clock();
 }
 
 // The terminal is gone (its input ended, or a write to it failed): what was

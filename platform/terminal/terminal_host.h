@@ -62,8 +62,9 @@ struct Terminal_Options {
   bool mouse = true;
   Nanoseconds esc_delay = Milliseconds(50);
   Palette_Choice palette = Palette_Choice::Refuse;
-  // No input for this long ends the program (0: no limit): a session left
-  // open on a shared host gives its place back.
+  // No key for this long ends the program (0: no limit): a session left
+  // open on a shared host gives its place back. The terminal's own answers
+  // and bare pointer moves do not count.
   Nanoseconds idle_limit = 0;
   // A door: the caller's screen as the drop file gives it, used in place of
   // the terminal's own (0: the terminal's), and the size taken where the
@@ -104,6 +105,8 @@ class Terminal_Host final : public Host {
   // Whether the caller's time (Terminal_Options::time_limit) ended it (its
   // code is Idle_Limit_Status too).
   bool Time_Ended() const { return time_ended_; }
+  // Whether the terminal hung up: its input ended, or a write to it failed.
+  bool Hung_Up() const { return eof_; }
   // Whether the fades redefine the terminal's palette.
   bool Palette_Mode() const { return renderer_.Palette_Mode(); }
   // Frames made but never sent, as a newer one came before the terminal
@@ -166,7 +169,7 @@ class Terminal_Host final : public Host {
   bool active_ = false;
   bool eof_ = false;
   int ending_signal_ = 0;
-  Nanoseconds last_input_ = 0;  // when the terminal last sent anything
+  Nanoseconds last_input_ = 0;  // when a key (or a mouse button) last came
   bool idle_ended_ = false;
   Time_Left time_left_{0, 0};
   bool time_notice_ = false;  // the frames go out with the time notice

@@ -96,7 +96,7 @@ class CommandLine : public ::testing::Test {
 
 const std::string Usage =
     "usage: appgen [--help | --version | --show [FILE [--png OUT.png [--force]]] |\n"
-    "              --answers [--json] [FILE...] | --door [FILE] |\n"
+    "              --answers [--json] [FILE...] | --door [FILE] [--inbox DIR] |\n"
     "              [--skip-intro] [--reduced-motion] [--idle-limit SECONDS]]\n";
 
 TEST_F(CommandLine, HelpGoesToStandardOutputWithoutATerminal) {
@@ -156,6 +156,13 @@ TEST_F(CommandLine, AnyOtherArgumentIsAUsageErrorThatNamesIt) {
       {{"--idle-limit", "60", "x"}, "unexpected argument 'x'"},
       {{"--door"}, "--door needs the drop file, or BBSDEV_DRP set to one"},
       {{"--door", "door32.sys", "x"}, "unexpected argument 'x'"},
+      {{"--door", "door32.sys", "--inbox"}, "--inbox needs the inbox's directory"},
+      {{"--door", "--inbox", "a", "--inbox", "b"}, "unexpected argument '--inbox'"},
+      {{"--door", "door32.sys", "--skip-intro", "--skip-intro"},
+       "unexpected argument '--skip-intro'"},
+      {{"--door", "door32.sys", "--idle-limit", "0"},
+       "--idle-limit takes whole seconds from 1 to 604800, not '0'"},
+      {{"--inbox", "a"}, "unknown argument '--inbox'"},
       {{"--idle-limit", "60", "--idle-limit", "60"}, "unexpected argument '--idle-limit'"},
       {{"--skip-intro", "--idle-limit"}, "--idle-limit needs a number of seconds"},
       {{"--skip-intro", "--skip-intro"}, "unexpected argument '--skip-intro'"},
@@ -223,6 +230,12 @@ TEST_F(CommandLine, DoorRefusesADropFileItCannotTakeInOneLine) {
       {{"--door", door32("serial/door32.sys", "1", "0", "60")},
        "",
        dir + "/serial/door32.sys: serial doors are not supported; run appgen as a standard door"},
+      {{"--door", door32("inbox/door32.sys", "2", "-1", "60"), "--inbox", dir + "/missing"},
+       "",
+       "--inbox " + dir + "/missing: No such file or directory"},
+      {{"--door", door32("inbox/door32.sys", "2", "-1", "60"), "--inbox", dir + "/node1.drp"},
+       "",
+       "--inbox " + dir + "/node1.drp: not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -84,6 +84,43 @@ TEST(HeldEvents, KeysPastTheBoundAreLostButNotCtrlZOrCtrlC) {
   EXPECT_EQ(Kinds(held), "wxyz");
 }
 
+// The idle limit's question: was anything typed? Keys, pastes, mouse
+// buttons, the wheel and drags are; the terminal's answers (dropped by the
+// decoder, so never held) and the bare pointer moving over the window are not.
+TEST(HeldEvents, TellsWhetherAPersonTyped) {
+  struct Case {
+    const char* bytes;
+    bool typed;
+  };
+  const Case cases[] = {
+      {"a", true},
+      {"\x1b[A", true},                              // Up
+      {"\x1b[200~x\x1b[201~", true},                 // a paste
+      {"\x03", true},                                // Ctrl-C
+      {"\xe2\x82\xac", true},                        // a character no PC key types
+      {"\x1b[<0;10;5M", true},                       // left button down
+      {"\x1b[<64;10;5M", true},                      // the wheel
+      {"\x1b[<32;11;5M", true},                      // a drag
+      {"\x1b[<35;12;5M", false},                     // the pointer moved, no button
+      {"\x1b[0n", false},                            // the status answer
+      {"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\", false},  // a palette answer
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Held_Events held;
+    Type(held, c.bytes);
+    EXPECT_EQ(held.Take_Typed(), c.typed);
+    EXPECT_FALSE(held.Take_Typed()) << "asked again";
+  }
+  // Keys lost past the bound were typed all the same.
+  Held_Events full(1);
+  Type(full, "a");
+  full.Take_Typed();
+  EXPECT_TRUE(Type(full, "b").has_value()) << "lost";
+  EXPECT_TRUE(full.Take_Typed());
+}
+
 // Held keys handed over one by one over a long run: the memory of those
 // handed over is given back, and the order is kept.
 TEST(HeldEvents, KeepsOrderAcrossALongRun) {

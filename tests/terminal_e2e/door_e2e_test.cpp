@@ -2,120 +2,21 @@
 // caller, TERM set and the board's own (UTF-8) locale, its drop file naming
 // the caller. The caller's CP437 terminal gets CP437 bytes, the alias is in
 // the Handle field, and the caller's time ends the run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "terminal/vt_model.h"
-#include "terminal_e2e/tmux_session.h"
+#include "terminal_e2e/door_pty.h"
 
 namespace appgen::test {
 namespace {
 
 std::string Binary() {
-  const char* path = std::getenv("APPGEN_BINARY");
-  return path ? path : "";
+  return Appgen_Binary();
 }
-
-// The door on a new pty of Columns x Rows (80x24 by default), in Dir, its
-// standard error to Dir/err.
-class Door_On_Pty {
- public:
-  Door_On_Pty(const std::string& dir, const std::string& drop_file, int columns = 80, int rows = 24,
-              const char* term = "ansi")
-      : screen_(std::max(columns, 80), std::max(rows, 24)) {
-    screen_.cp437 = true;
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-      dup2(err, 2);
-      if (term != nullptr)
-        setenv("TERM", term, 1);
-      else
-        unsetenv("TERM");
-      setenv("LC_ALL", "C.UTF-8", 1);
-      unsetenv("APPGEN_CHARSET");
-      unsetenv("COLORTERM");
-      execl(Binary().c_str(), Binary().c_str(), "--door", drop_file.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Door_On_Pty() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool Started() const { return pid_ > 0 && master_ >= 0; }
-
-  // Reads the door's output for up to Seconds, answering the status
-  // requests a terminal answers, until Done says so.
-  template <typename Condition>
-  bool Read_Until(Condition done, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 50) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;  // the door has ended and the pty closed
-      bytes_.append(buffer, static_cast<std::size_t>(n));
-      int statuses = screen_.status_requests;
-      screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      for (int i = statuses; i < screen_.status_requests; ++i)
-        if (write(master_, "\x1b[0n", 4) != 4) break;
-    }
-    return done();
-  }
-  void Type(const std::string& keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return;
-  }
-  // The exit status, once it has ended within Seconds; -1 otherwise.
-  int Status(double seconds) {
-    int status = 0;
-    bool ended = Wait_For([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
-    if (!ended) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  bool Shows(const std::string& text) const {
-    for (int row = 1; row <= screen_.rows(); ++row)
-      if (screen_.Row_Text(row).find(text) != std::string::npos) return true;
-    return false;
-  }
-  const std::string& Bytes() const { return bytes_; }
-  const Vt_Model& Screen() const { return screen_; }
-  std::string Screen_Text() const {
-    std::string text;
-    for (int row = 1; row <= screen_.rows(); ++row) text += screen_.Row_Text(row) + "\n";
-    return text;
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  Vt_Model screen_;
-  std::string bytes_;
-};
 
 TEST(Door, ACp437CallerGetsCp437BytesAndTheAliasInHandle) {
   if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
@@ -124,11 +25,11 @@ TEST(Door, ACp437CallerGetsCp437BytesAndTheAliasInHandle) {
   std::ofstream(dir.File("door32.sys"), std::ios::binary)
       << "2\r\n-1\r\n38400\r\nMystic BBS 1.12\r\n17\r\nKestrel Vale\r\nK\x89s\r\n20\r\n60\r\n"
          "1\r\n3\r\n";
-  Door_On_Pty door(dir.path, dir.File("door32.sys"));
+  Door_On_Pty door(dir.path,
+                   {"--door", dir.File("door32.sys"), "--skip-intro", "--reduced-motion"});
   ASSERT_TRUE(door.Started());
-  // Through the intro to the menu, then Enter: the musician's forms.
-  ASSERT_TRUE(door.Read_Until([&] { return door.Shows("apply as musician"); }, 60))
-      << door.Screen_Text();
+  // At the menu, then Enter: the musician's forms.
+  ASSERT_TRUE(door.Wait_To_See("apply as musician"));
   door.Type("\r");
   ASSERT_TRUE(door.Read_Until([&] { return door.Shows("Handle: [Kes\u00b7"); }, 15))
       << door.Screen_Text();
@@ -168,7 +69,12 @@ TEST(Door, TheScreenIsTheDropFilesElseThePtysElse80x24) {
         Case{"chain.txt", 80, 24, 30, "ansi"}}) {
     SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(c.columns) + "x" +
                  std::to_string(c.rows));
-    Door_On_Pty door(dir.path, dir.File(c.file), c.columns, c.rows, c.term);
+    Door_Start start;
+    start.args = {"--door", dir.File(c.file), "--skip-intro"};
+    start.columns = c.columns;
+    start.rows = c.rows;
+    start.term = c.term;
+    Door_On_Pty door(dir.path, start);
     ASSERT_TRUE(door.Started());
     std::string room = "\x1b[" + std::to_string(c.room) + ";1H" + std::string(c.room, '\n');
     EXPECT_TRUE(door.Read_Until([&] { return door.Bytes().find(room) != std::string::npos; }, 10));
@@ -190,7 +96,7 @@ TEST(Door, TheCallersTimeIsSaidAndEndsTheRun) {
   for (const std::string& line : lines) text += line + "\r\n";
   std::ofstream(dir.File("DOOR.SYS"), std::ios::binary) << text;
   auto start = std::chrono::steady_clock::now();
-  Door_On_Pty door(dir.path, dir.File("DOOR.SYS"));
+  Door_On_Pty door(dir.path, {"--door", dir.File("DOOR.SYS"), "--skip-intro"});
   ASSERT_TRUE(door.Started());
   ASSERT_TRUE(
       door.Read_Until([&] { return door.Shows("Your time on the board ends in 3 seconds."); }, 10));
