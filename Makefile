@@ -153,9 +153,10 @@ web-bench: web
 	node bench/web_idle_bench.js $(WEB_BUILD)/appgen.html
 
 # A stripped program, its manual page and its documents under PREFIX
-# (default /usr/local).
+# (default /usr/local): everything the run tree makes, so also the telnet
+# entrance and the web receiver where their libraries were found.
 install: program
-	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs
+	cmake --build $(RUN_BUILD) -j $(JOBS)
 	cmake --install $(RUN_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package appgen_VERSION_ARCH.deb, here, built with Debian's
