@@ -37,15 +37,6 @@ conf=/etc/appgen/host.conf
 deliver=$prefix/libexec/appgen/appgen-deliver
 session=$prefix/libexec/appgen/appgen-session
 
-failures=0
-check() { # DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 ssh_command="ssh ${ssh_options[*]} -t apply@127.0.0.1"
 as_apply() { setpriv --reuid apply --regid apply --clear-groups "$@"; }
 set_conf() { sed -i "s/^$1=.*/$1=$2/" "$conf"; } # NAME VALUE

@@ -45,15 +45,6 @@ telnet_stop() {
 }
 trap telnet_stop EXIT
 
-failures=0
-check() { # DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 log_mark() { wc -l <"$syslog"; }
 # The processes of apply in this namespace (other hosts' tests may run
 # sessions of a user apply of their own beside this one).

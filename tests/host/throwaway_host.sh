@@ -17,6 +17,21 @@
 #   sshd_on_free_port DIR      the installed sshd on a free local port; sets
 #                              port, sshd_pid
 #   host_app_count             the applications in the inbox
+#   check DESCRIPTION COMMAND...
+#                              runs COMMAND and says ok or FAILED; failures
+#                              counts the failed ones
+
+# check DESCRIPTION COMMAND...: runs COMMAND, says ok or FAILED with the
+# description, and counts the failures in failures.
+failures=0
+check() {
+  if "${@:2}"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"
+    failures=$((failures + 1))
+  fi
+}
 
 skip() {
   echo "skipped: $*"

@@ -38,15 +38,6 @@ host_namespace "the web hosting test" "$@"
 web_host_start "$build"
 host=$prefix/sbin/appgen-host
 
-failures=0
-check() { # DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    failures=$((failures + 1))
-  fi
-}
 inbox_listing() { ls -l --time-style=+%s "$inbox"; }
 # Whether a process of group Pgid runs (one ended and not yet reaped by the
 # machine's init does not).
