@@ -13,7 +13,8 @@
 #                                       libtelnet for telnet and nettle for
 #                                       the web receiver;
 #                                       host: make bench-host's ssh, sshd, sudo, tmux, bc,
-#                                       nginx, fcgiwrap, curl, nettle)
+#                                       nginx, fcgiwrap, curl, nettle, telnet,
+#                                       openbsd-inetd)
 #   packaging/install_tools.sh --state  one line per tool the build looks for
 #                                       (the Makefile configures again when it changes)
 #
@@ -138,6 +139,8 @@ for set in "$@"; do
       want curl has curl
       want nettle-dev test -f /usr/include/nettle/sha2.h
       want pkg-config has pkg-config
+      want telnet has telnet
+      want openbsd-inetd test -x /usr/sbin/inetd
       ;;
     # LibreOffice Calc without its desktop parts, for the spreadsheet test
     # (CI's: about 270 MB, so make test leaves it to the developer).
@@ -182,12 +185,12 @@ if [ ${#need[@]} -gt 0 ]; then
       sudo=(sudo)
     fi
     echo "appgen: installing ${need[*]}"
-    # openssh-server, nginx and fcgiwrap are for the tests, which start their
-    # own: Debian's policy-rc.d keeps their services from starting while they
-    # are installed, and they are left disabled. A policy-rc.d that was there
+    # openssh-server, nginx, fcgiwrap and openbsd-inetd are for the tests,
+    # which start their own: Debian's policy-rc.d keeps their services from
+    # starting while they are installed, and they are left disabled. A policy-rc.d that was there
     # already stays.
     server=no policy=no
-    for package in openssh-server nginx fcgiwrap; do
+    for package in openssh-server nginx fcgiwrap openbsd-inetd; do
       [[ " ${need[*]} " == *" $package "* ]] && server=yes
     done
     if [ $server = yes ] && [ ! -e /usr/sbin/policy-rc.d ]; then
@@ -204,9 +207,9 @@ if [ ${#need[@]} -gt 0 ]; then
     if [ $server = yes ] && [ $status -eq 0 ]; then
       if has deb-systemd-helper; then
         "${sudo[@]}" deb-systemd-helper disable ssh.service ssh.socket nginx.service \
-          fcgiwrap.service fcgiwrap.socket >/dev/null 2>&1 || true
+          fcgiwrap.service fcgiwrap.socket inetd.service >/dev/null 2>&1 || true
       fi
-      for service in ssh nginx fcgiwrap; do
+      for service in ssh nginx fcgiwrap openbsd-inetd; do
         "${sudo[@]}" update-rc.d "$service" disable >/dev/null 2>&1 || true
       done
     fi

@@ -4,9 +4,12 @@
 # application typed over `ssh -t apply@127.0.0.1` into the inbox, which the
 # installed appgen then draws with --png; then `appgen-host enable --web`,
 # nginx serving the page the package carries on a free local port and the
-# same file sent in with curl, as the page sends it. It changes the machine it
-# runs on (users, the sshd drop-in, nginx's site, the package, Debian's ssh,
-# nginx and fcgiwrap packages), so it is for a throwaway root:
+# same file sent in with curl, as the page sends it; then `appgen-host enable
+# --telnet` on a free local port, inetd started, and an application typed
+# with Debian's telnet client. It changes the machine it runs on (users, the
+# sshd drop-in, nginx's site, inetd's configuration, the package, Debian's
+# ssh, nginx, fcgiwrap, telnet and inetd packages), so it is for a throwaway
+# root:
 # tests/fresh_machine.sh runs it after `make package`.
 #
 #   tests/host/package_check.sh     (as root, in the repository)
@@ -26,8 +29,9 @@ appgen-host status
 
 mkdir -p /run/sshd
 work=$(mktemp -d)
-trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; kill ${sshd_pid:-} 2>/dev/null
-  appgen-host disable --web >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'tmux -S "$work/tmux" kill-server 2>/dev/null; tmux -S "$work/tmux-telnet" kill-server 2>/dev/null
+  kill ${sshd_pid:-} ${inetd_pid:-} 2>/dev/null; appgen-host disable --web >/dev/null 2>&1
+  rm -rf --one-file-system "$work"' EXIT
 sshd_on_free_port "$work"
 
 tmux -S "$work/tmux" -f /dev/null new-session -d -x 80 -y 25 \
@@ -76,3 +80,24 @@ cat "$inbox/$name.record"
 appgen --answers --json "$inbox/$name.app"
 appgen-host disable --web
 echo "an application arrived over the web"
+
+# The telnet entrance: inetd's lines (systemd does not run here), inetd
+# started as its service would be, and a caller with Debian's telnet client.
+for ((telnet_port = 22000 + RANDOM % 1000; telnet_port < 23000; telnet_port++)); do
+  (: </dev/tcp/127.0.0.1/$telnet_port) 2>/dev/null || break
+done
+appgen-host enable --address localhost --telnet-port "$telnet_port"
+/usr/sbin/inetd -i /etc/inetd.conf &
+inetd_pid=$!
+for ((i = 0; i < 100; i++)); do (: </dev/tcp/127.0.0.1/"$telnet_port") 2>/dev/null && break; sleep 0.1; done
+appgen-host status
+tmux -S "$work/tmux-telnet" -f /dev/null new-session -d -x 80 -y 25 "telnet 127.0.0.1 $telnet_port; sleep 600"
+type_application "$work/tmux-telnet" "telnet caller" 0
+wait_for "$work/tmux-telnet" "Your application has arrived" 30
+apps=("$inbox"/*-telnet_caller.app)
+[ ${#apps[@]} -eq 1 ] && [ -f "${apps[0]}" ] && grep -qx 'via: telnet' "${apps[0]%.app}.record" ||
+  { echo "no application by telnet with its record in the inbox"; exit 1; }
+cat "${apps[0]%.app}.record"
+appgen --answers --json "${apps[0]}"
+appgen-host disable --telnet
+echo "an application arrived by telnet"
