@@ -404,13 +404,17 @@ TEST(TerminalOutput, EveryHandOverPutsTheUsersModesBack) {
         for (const std::string& step : c.steps) {
           raise(SIGCONT);  // caught: the host's continue handler notes it
           if (step == "cont") host.Sleep_Until(host.Now() + Milliseconds(20), sink);
-          EXPECT_EQ(terminal_now().mode_state[1036], 1) << "appgen's own setting in force";
+          // The host's bytes reach the reader thread in their own time on a busy machine.
+          Vt_Model now = terminal_now();
+          Wait_For([&] { return (now = terminal_now()).mode_state[1036] == 1; }, 5);
+          EXPECT_EQ(now.mode_state[1036], 1) << "appgen's own setting in force";
         }
         host.Present(Power_On_Frame());
         host.Sleep_Until(host.Now() + Milliseconds(20), sink);
         host.Restore();
       }
       Vt_Model vt = terminal_now();
+      Wait_For([&] { return (vt = terminal_now()).mode_state[1036] == (user_on ? 1 : 0); }, 5);
       stop = true;
       reader.join();
       EXPECT_EQ(vt.mode_state[1036], user_on ? 1 : 0);
