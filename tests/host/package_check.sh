@@ -23,7 +23,13 @@ make package
 # deliveries), the ssh service kept from starting while it is installed.
 packaging/install_tools.sh host
 apt-get install -y -qq ./appgen_*.deb </dev/null
-appgen-host status | grep -q off || { echo "the package turned the service on"; exit 1; }
+# Read whole: grep -q would end the pipe at its first match, and pipefail
+# would count appgen-host's SIGPIPE on its next line as a failure.
+said=$(appgen-host status)
+case $said in
+  "appgen-host: off"*) ;;
+  *) echo "the package turned the service on: $said"; exit 1 ;;
+esac
 appgen-host enable --address localhost
 appgen-host status
 
