@@ -135,7 +135,10 @@ async function expectNotice(page, h, files, offers) {
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'start-afresh', 'Tab to Start afresh');
   await page.keyboard.press('Enter');
   await waitForState(page, 'running', h.Step_Timeout);
-  await h.waitForText(page, 'Halvoren Productions');
+  // A new run: its intro, or already its menu where a busy machine let the
+  // page's clock run past the intro's first card before a frame was shown.
+  await page.waitForFunction(() => /Halvoren Productions|apply as musician/.test(
+    document.getElementById('screen-text').dataset.screen || ''), null, { timeout: h.Step_Timeout, polling: 50 });
   await h.recordTaken(page);
   await page.keyboard.press('ArrowDown');
   await page.waitForFunction(() => window.taken.length > 0, null, { timeout: h.Step_Timeout });
