@@ -35,7 +35,12 @@ constexpr std::string_view Modes_Off =
 constexpr Nanoseconds Sleep_Threshold = Milliseconds(10);
 constexpr Nanoseconds Poll_Interval = Milliseconds(1);
 constexpr Nanoseconds Clock_Check_Step = Milliseconds(1) / 5;
-constexpr Nanoseconds Drain_Limit = Milliseconds(200);
+// How long the hand-back waits for the answer to its cursor query. A terminal
+// answers within milliseconds when it is not busy; an answer that comes after
+// the wait is echoed into the shell (a tmux on a loaded machine took over
+// 200 ms), and the wait ends at the answer, so only a terminal that never
+// answers pays it in full.
+constexpr Nanoseconds Drain_Limit = Milliseconds(500);
 // How long start-up waits for the answers to the palette query.
 constexpr Nanoseconds Probe_Limit = Milliseconds(500);
 // How long after that its late answers are still awaited.
