@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,14 @@ TEST(SignalHandlers, PutBackTheActionsTheyFound) {
   }, before_winch{};
   sigaction(SIGTERM, &mark, &before_term);
   sigaction(SIGWINCH, &ignore, &before_winch);
+  // The others as found: the default, or a sanitizer's own handler (SIGSEGV
+  // under AddressSanitizer).
+  const int others[] = {SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGSEGV, SIGXFSZ};
+  std::map<int, void (*)(int)> found;
+  for (int sig : others) {
+    sigaction(sig, nullptr, &seen);
+    found[sig] = seen.sa_handler;
+  }
   {
     Signal_Handlers signals;
     sigaction(SIGXFSZ, nullptr, &seen);
@@ -80,9 +89,9 @@ TEST(SignalHandlers, PutBackTheActionsTheyFound) {
   }
   sigaction(SIGWINCH, nullptr, &seen);
   EXPECT_EQ(seen.sa_handler, SIG_IGN);
-  for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGSEGV, SIGXFSZ}) {
+  for (int sig : others) {
     sigaction(sig, nullptr, &seen);
-    EXPECT_EQ(seen.sa_handler, SIG_DFL) << strsignal(sig);
+    EXPECT_EQ(seen.sa_handler, found[sig]) << strsignal(sig);
   }
   sigaction(SIGTERM, &before_term, nullptr);
   sigaction(SIGWINCH, &before_winch, nullptr);
