@@ -138,6 +138,10 @@ for set in "$@"; do
       want curl has curl
       want nettle-dev test -f /usr/include/nettle/sha2.h
       want pkg-config has pkg-config
+      # Its telnet sessions: the entrance, the client and the inetd that serves it.
+      want libtelnet-dev test -f /usr/include/libtelnet.h
+      want telnet has telnet
+      want openbsd-inetd test -x /usr/sbin/inetd
       ;;
     # LibreOffice Calc without its desktop parts, for the spreadsheet test
     # (CI's: about 270 MB, so make test leaves it to the developer).
