@@ -255,6 +255,10 @@ bench_round() { # KIND N
     echo "$kind session $i of $n did not finish: $(tail -n 30 "$scratch/tmux-$round-$i.log" | grep -v '^ *$' | tail -n 8)"
     break
   done
+  # The sessions' own word on what failed (the log goes with the host).
+  grep -E 'appgen-session: session .*(failed|ended: (unfinished|hang-up|refused))' "$syslog" |
+    tail -n 5 || true
+  : >"$syslog"
   exact=0
   for f in "$inbox"/*.app; do cmp -s "$f" "$scratch/local/xx-halv.app" && exact=$((exact + 1)); done
   cpu=$(echo "scale=3; ($(children_cpu "$kind") - $cpu_before) / $ticks / $n" | bc)
