@@ -86,16 +86,20 @@ bench:
 	$(BUILD)-bench/appgen_bench
 
 # appgen-host under load (as root): HOST_SESSIONS concurrent ssh sessions,
-# each typing an application, then WEB_POSTS posts to the web receiver,
-# WEB_CONCURRENCY at a time, on a throwaway host in a mount namespace.
+# then as many telnet sessions, each typing an application, then WEB_POSTS
+# posts to the web receiver, WEB_CONCURRENCY at a time, on a throwaway host
+# in a mount namespace. HOST_KINDS chooses which of the three run.
+HOST_KINDS ?= ssh telnet web
 HOST_SESSIONS ?= 10 25 50
 WEB_POSTS ?= 2000
 WEB_CONCURRENCY ?= 8
 bench-host: program
 	@$(TOOLS) host
-	cmake --build $(RUN_BUILD) -j $(JOBS) --target appgen_docs appgen-receive
-	bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS)
-	bench/web_host_bench.sh $(RUN_BUILD) $(WEB_POSTS) $(WEB_CONCURRENCY)
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	@case " $(HOST_KINDS) " in *" ssh "* | *" telnet "*) \
+	  HOST_KINDS="$(HOST_KINDS)" bench/host_bench.sh $(RUN_BUILD) $(HOST_SESSIONS) ;; esac
+	@case " $(HOST_KINDS) " in *" web "*) \
+	  bench/web_host_bench.sh $(RUN_BUILD) $(WEB_POSTS) $(WEB_CONCURRENCY) ;; esac
 
 # Every test but the e2e ones (the real binary in a terminal, in real time):
 # the unit tests, so only what they need is built (the e2e programs, not

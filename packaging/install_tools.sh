@@ -139,6 +139,8 @@ for set in "$@"; do
       want curl has curl
       want nettle-dev test -f /usr/include/nettle/sha2.h
       want pkg-config has pkg-config
+      # Its telnet sessions: the entrance, the client and the inetd that serves it.
+      want libtelnet-dev test -f /usr/include/libtelnet.h
       want telnet has telnet
       want openbsd-inetd test -x /usr/sbin/inetd
       ;;

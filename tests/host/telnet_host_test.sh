@@ -10,6 +10,9 @@
 #     leaves no process behind, and only the finished application arrives;
 #   - status shows the entrance, enable says that telnet is in the clear,
 #     and disable --telnet takes it away again, leaving ssh as it was.
+# Sessions start at the menu and show each fade at its end (enable
+# --skip-intro --reduced-motion) but for the callers who hang up, one of
+# them while the closing screen fades in.
 #
 #   telnet_host_test.sh BUILD_DIR      (as root; otherwise reported skipped)
 set -euo pipefail
@@ -25,19 +28,11 @@ command -v telnet >/dev/null || skip "the telnet hosting test needs Debian's tel
 [ -x /usr/sbin/inetd ] || skip "the telnet hosting test needs openbsd-inetd (make test installs it)"
 host_namespace "the telnet hosting test" "$@"
 
-free_port() {
-  local p
-  for ((p = 22000 + RANDOM % 1000; p < 23000; p++)); do
-    [ "$p" -ne 22 ] || continue
-    if ! (: </dev/tcp/127.0.0.1/$p) 2>/dev/null; then
-      echo "$p"
-      return
-    fi
-  done
-  return 1
-}
 telnet_port=$(free_port)
-host_start "$build" 5 --sessions-per-source 4 --telnet --telnet-port "$telnet_port"
+host_start "$build" 5 --sessions-per-source 4 --telnet --telnet-port "$telnet_port" \
+  --skip-intro --reduced-motion
+conf=/etc/appgen/host.conf
+set_conf() { sed -i "s/^$1=.*/$1=$2/" "$conf"; } # NAME VALUE
 inetd_pid=
 telnet_stop() {
   [ -z "$inetd_pid" ] || kill "$inetd_pid" 2>/dev/null || true
@@ -85,7 +80,7 @@ telnet_command="telnet 127.0.0.1 $telnet_port"
 
 # The same keys typed locally and by telnet.
 mkdir "$scratch/local"
-t=$(pane local "cd $scratch/local && $prefix/bin/appgen")
+t=$(pane local "cd $scratch/local && $prefix/bin/appgen --skip-intro --reduced-motion")
 type_application "$t" "dj halv"
 close_pane "$t"
 mark=$(log_mark)
@@ -108,7 +103,8 @@ for ((i = 0; i < 50; i++)); do no_session_left && break; sleep 0.1; done
 check "and no process is left" no_session_left
 
 # Three callers at once, each hanging up at a different place: the menu,
-# mid-form, and the closing screen.
+# mid-form, and the closing screen, while it fades in (the fades played).
+set_conf reduced_motion no
 menu=$(pane menu "$telnet_command")
 form=$(pane form "$telnet_command")
 closing=$(pane closing "$telnet_command")
@@ -135,6 +131,7 @@ check "and no session directory" bash -c "[ -z \"\$(find '$sessions' -mindepth 1
 check "the sessions logged two hang-ups" \
   bash -c "[ \$(grep -c 'appgen-session: session .* ended: hang-up (' '$syslog') -eq 2 ]"
 for p in "$menu" "$form" "$closing"; do close_pane "$p"; done
+set_conf reduced_motion yes
 
 # disable --telnet: the entrance goes, ssh stays.
 "$prefix/sbin/appgen-host" disable --telnet >/dev/null

@@ -16,6 +16,7 @@
 #                              enable are in $scratch/sshd-settings.before
 #   sshd_on_free_port DIR      the installed sshd on a free local port; sets
 #                              port, sshd_pid
+#   free_port                  a port of 127.0.0.1 that nothing listens on
 #   host_app_count             the applications in the inbox
 #   check DESCRIPTION COMMAND...
 #                              runs COMMAND and says ok or FAILED; failures
@@ -163,6 +164,17 @@ sshd_on_free_port() {
     (: </dev/tcp/127.0.0.1/$port) 2>/dev/null && break
     sleep 0.1
   done
+}
+
+free_port() {
+  local p
+  for ((p = 22000 + RANDOM % 1000; p < 23000; p++)); do
+    if ! (: </dev/tcp/127.0.0.1/$p) 2>/dev/null; then
+      echo "$p"
+      return
+    fi
+  done
+  return 1
 }
 
 host_app_count() { find "$inbox" -name '*.app' | wc -l; }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/telnet_client.h"
 #include "terminal/vt_model.h"
@@ -34,11 +35,13 @@ std::string Binary() {
 // The descriptor the board lends the door, as DOOR32.SYS names it.
 constexpr int Door_Socket = 5;
 
-// A loopback TCP connection, its server end lent to appgen --door in Dir,
-// its client end a telnet client whose screen is a CP437 terminal.
+// A loopback TCP connection, its server end lent to appgen --door in Dir
+// (with the Options after the drop file), its client end a telnet client
+// whose screen is a CP437 terminal.
 class Socket_Door {
  public:
-  Socket_Door(const std::string& dir, const std::string& alias)
+  Socket_Door(const std::string& dir, const std::string& alias,
+              const std::vector<std::string>& options)
       : client_([this](std::string_view b) { Send_Raw(b); }, "ANSI", 80, 24), screen_(100, 30) {
     screen_.cp437 = true;
     int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -54,7 +57,11 @@ class Socket_Door {
     if (connect(fd_, name, sizeof address) != 0) return;
     int server = accept(listener, nullptr, nullptr);
     close(listener);
-    std::ofstream(dir + "/door32.sys", std::ios::binary)
+    std::string binary = Binary(), drop_file = dir + "/door32.sys";
+    std::vector<const char*> argv{binary.c_str(), "--door", drop_file.c_str()};
+    for (const std::string& option : options) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    std::ofstream(drop_file, std::ios::binary)
         << "2\r\n"
         << Door_Socket << "\r\n38400\r\nSynchronet 3.20\r\n17\r\nKestrel Vale\r\n"
         << alias << "\r\n20\r\n60\r\n1\r\n3\r\n";
@@ -71,8 +78,7 @@ class Socket_Door {
       dup2(server, Door_Socket);
       setenv("LC_ALL", "C.UTF-8", 1);
       unsetenv("APPGEN_CHARSET");
-      execl(Binary().c_str(), Binary().c_str(), "--door", (dir + "/door32.sys").c_str(),
-            static_cast<char*>(nullptr));
+      execv(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(server);
@@ -159,9 +165,9 @@ bool Whole_Application(const std::string& file) {
 TEST(Socket_Door, AWholeApplicationOverTelnetWithTheWindowResizedMidForm) {
   if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
   Scratch_Dir dir;
-  Socket_Door door(dir.path, "Kes");
+  Socket_Door door(dir.path, "Kes", {"--skip-intro", "--reduced-motion"});
   ASSERT_TRUE(door.Started());
-  // Enter typed at once waits for the menu, through the intro.
+  // Enter typed at once waits for the menu.
   door.Type("\r");
   ASSERT_TRUE(door.Wait_To_Show("Handle: [Kes", 60)) << door.Screen_Text();
   // CP437 bytes (blocks and shades), none of them UTF-8.
@@ -211,10 +217,13 @@ class Socket_Door_Hang_Up : public testing::TestWithParam<Hang_Up_At> {};
 TEST_P(Socket_Door_Hang_Up, EndsTheDoorAndLeavesOnlyAFinishedApplication) {
   if (Binary().empty()) GTEST_SKIP() << "APPGEN_BINARY is not set";
   Scratch_Dir dir;
-  Socket_Door door(dir.path, "Kes");
+  bool finished = GetParam() == Hang_Up_At::Closing_Screen;
+  // The closing screen's fade-in is the moment to hang up in: not flattened.
+  std::vector<std::string> options{"--skip-intro"};
+  if (!finished) options.push_back("--reduced-motion");
+  Socket_Door door(dir.path, "Kes", options);
   ASSERT_TRUE(door.Started());
   ASSERT_TRUE(door.Wait_To_Show("apply as musician", 60)) << door.Screen_Text();
-  bool finished = GetParam() == Hang_Up_At::Closing_Screen;
   if (GetParam() != Hang_Up_At::Menu) {
     door.Type("\r");
     ASSERT_TRUE(door.Wait_To_Show("Handle:")) << door.Screen_Text();
