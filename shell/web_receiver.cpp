@@ -13,6 +13,7 @@
 #include <string>
 
 #include "forms/application_reader.h"
+#include "platform/inbox_names.h"
 #include "platform/visible_name.h"
 #include "shell/sha256.h"
 
@@ -209,13 +210,14 @@ bool Store_Times(int fd, const std::vector<long>& times) {
 }
 
 // Links Record then App into the inbox as NAME.record and NAME.app, NAME
-// being Base or Base-2, Base-3...: link() takes only a name that is free, so
+// being Base or Base-2, Base-3... (inbox_names.h): link() takes only a name that is free, so
 // nothing is ever replaced. The record goes first, so an application never
 // waits without it. The name taken, or "" when the inbox took none.
 std::string Link_Into(const std::string& inbox, const std::string& base, const std::string& record,
                       const std::string& app) {
-  for (int n = 1; n <= 100; ++n) {
-    std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+  const int first = Inbox_Names_Taken(inbox, base) + 1;
+  for (int number = first; number <= first + Inbox_Name_Attempts; ++number) {
+    std::string name = Inbox_Name(base, number);
     std::string record_path = inbox + "/" + name + ".record";
     if (::link(record.c_str(), record_path.c_str()) != 0) {
       if (errno == EEXIST) continue;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/inbox_names.h"
 #include "platform/terminal/new_file.h"
 #include "platform/visible_name.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::size_t Value_Limit = 200;
 constexpr std::size_t Handle_Limit = 32;
-constexpr int Name_Attempts = 100;
 
 // Writes all of Bytes to Fd: an error in words, or "".
 std::string Write_All(int fd, std::string_view bytes) {
@@ -82,13 +82,14 @@ std::string Inbox_Record(const std::vector<std::pair<std::string, std::string>>&
 Inbox_Delivery Deliver_To_Inbox(const std::string& directory, const std::string& stem,
                                 const std::string& record, const std::string& application) {
   Inbox_Delivery delivery;
-  std::string name = stem;
-  for (int attempt = 1;; ++attempt) {
-    if (attempt > 1) name = stem + "-" + std::to_string(attempt);
-    if (attempt > Name_Attempts) {
+  const int first = Inbox_Names_Taken(directory, stem) + 1;
+  std::string name;
+  for (int number = first;; ++number) {
+    if (number > first + Inbox_Name_Attempts) {
       delivery.error = "the inbox took no new file";
       return delivery;
     }
+    name = Inbox_Name(stem, number);
     const std::string base = directory + "/" + name;
     if (Exists(base + ".record") || Exists(base + ".app")) continue;
     bool taken = false;

@@ -5,7 +5,7 @@
 // and when) and NAME.app (the application), each written, put on disk and
 // only then given its name (new_file.h), the record first, so that an
 // application never waits in the inbox without its record. A name is never
-// taken twice: where NAME is taken, NAME-2, NAME-3 ... up to NAME-100. The
+// taken twice: where NAME is taken, NAME-2, NAME-3 ... (inbox_names.h). The
 // directory itself is put on disk after, so that the new names outlive a
 // crash of the machine once Deliver_To_Inbox has returned.
 #pragma once

@@ -170,6 +170,11 @@ printf 'not an application\r\n' >"$scratch/local/not.app"
 check "and refuses a file that is not an application" \
   bash -c "! { printf '${good}term: xterm\n\n'; cat '$scratch/local/not.app'; } |
     as_apply setsid -w sudo -n -u appgen-inbox '$deliver' >/dev/null 2>&1 && [ \$(records) -eq 3 ]"
+# A class sent in at once shares a name's time and handle: each still gets a
+# name of its own, well past a hundred of them.
+for ((i = 2; i <= 120; i++)); do : >"$inbox/20260101T000100Z-dj_halv-$i.record"; done
+check "the 121st application of one second and handle gets a name of its own" \
+  bash -c "forged '${good}term: xterm\n' && [ -f '$inbox/20260101T000100Z-dj_halv-121.app' ]"
 find "$inbox" -name '2026010*' -delete
 
 # Refused, with nothing run: each would make Marker if it ran anything.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/inbox_names.h"
+
 namespace appgen {
 namespace {
 
@@ -87,6 +89,15 @@ TEST(Inbox, DeliversWholePairsUnderNewNamesOnly) {
   EXPECT_EQ(Read(dir.path + "/s-4.app"), "app 3");
   EXPECT_EQ(Read(dir.path + "/s-4.record"), "record 3\n");
   EXPECT_EQ(Read(dir.path + "/s-3.app"), "someone else's");
+
+  // A class sent in at once: one stem for all, and each of them delivered
+  // under a name of its own, well past a hundred.
+  for (int i = 1; i <= 150; ++i)
+    ASSERT_EQ(Deliver_To_Inbox(dir.path, "class", "r\n", "a").name,
+              i == 1 ? "class.app" : "class-" + std::to_string(i) + ".app");
+  EXPECT_EQ(Inbox_Names_Taken(dir.path, "class"), 150);
+  EXPECT_EQ(Inbox_Names_Taken(dir.path, "s"), 3);  // s-3.app alone has no record
+  EXPECT_EQ(Inbox_Names_Taken(dir.path, "cla"), 0);
 
   Inbox_Delivery missing = Deliver_To_Inbox(dir.path + "/gone", "s", "r\n", "a");
   EXPECT_EQ(missing.name, "");
