@@ -173,9 +173,18 @@ void Random_Run(const Appgen_Terminal& t, unsigned seed, bool with_intro) {
   Stage current = Stage::Unknown;
   int tries = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  // A screen not told apart for this long is not a fade between two screens.
+  constexpr auto Unknown_Limit = std::chrono::seconds(20);
+  auto known = std::chrono::steady_clock::now();
   while (!t.Ended()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << t.Capture().Dump();
     Stage stage = Stage_Of(t.Capture());
+    if (stage == Stage::Unknown)
+      ASSERT_LT(std::chrono::steady_clock::now() - known, Unknown_Limit)
+          << "a screen not known after the " << Stage_Name(current) << " screen\n"
+          << t.Capture().Dump();
+    else
+      known = std::chrono::steady_clock::now();
     if (stage == Stage::Thanks || stage == Stage::Unknown) {
       Pause_Ms(100);  // at the end, or between two screens: no key for an unknown one
       continue;

@@ -32,16 +32,24 @@ inline const char* Stage_Name(Stage stage) {
   return names[static_cast<int>(stage)];
 }
 
-// The screen by its texts (present as soon as the picture is copied, while
-// it still fades in), each one that typing cannot overwrite: on the essay's
+// Whether the title in the logo's slot (row 15) is Title: on the essay's
 // instructions and the info screen what is typed is echoed from where the
-// cursor stands (in rows 18 to 23) over up to 127 cells, so those two are
-// told by the title in the logo's slot, row 15, and the essay form by its
-// status line.
+// cursor stands (in rows 18 to 23) over up to 127 cells, and an echoed line
+// feed at the bottom scrolls the whole picture up, title and all.
+inline bool Title_Is(const Screen& s, const std::string& title) {
+  for (int row = 1; row <= 15; ++row)
+    if (s.Row_Contains(row, title)) return true;
+  return false;
+}
+
+// The screen by its texts (present as soon as the picture is copied, while
+// it still fades in), each one that typing cannot overwrite: the essay's
+// instructions and the info screen by their titles, and the essay form by
+// its status line, which it writes on row 25 after the instructions.
 inline Stage Stage_Of(const Screen& s) {
   if (s.Contains("thanks for applying to halvoren")) return Stage::Thanks;
-  if (s.Row_Contains(15, "application info")) return Stage::Info;
-  if (s.Row_Contains(15, "personal essay"))
+  if (Title_Is(s, "application info")) return Stage::Info;
+  if (Title_Is(s, "personal essay"))
     return s.Row_Contains(25, "Press F10 to save") ? Stage::Essay : Stage::Essay_Instructions;
   if (s.Row_Contains(17, "Handle:")) return Stage::Personal;
   if (s.Contains("Which tracker do you use")) return Stage::Musician;
