@@ -10,23 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "support/drop_files.h"
+
 namespace appgen {
 namespace {
 
+using test::Chain;
+using test::Crlf;
+using test::Door_Sys;
+using test::Lf;
+
 // 2026-12-14 01:00:00 UTC, the "now" of the logoff times below.
 constexpr std::time_t Now = 1'797'210'000;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-std::string Lf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
 
 // DOOR32.SYS with the given comm type, handle, minutes and emulation.
 std::vector<std::string> Door32(const std::string& type, const std::string& handle,
@@ -34,21 +29,6 @@ std::vector<std::string> Door32(const std::string& type, const std::string& hand
                                 const std::string& emulation = "1") {
   return {type,    handle,    "38400", "Mystic BBS 1.12 A48", "17", "Kestrel Vale", "Kes", "20",
           minutes, emulation, "3"};
-}
-
-// DOOR.SYS, 52 lines, as a board of the DOS era writes it (node 2).
-std::vector<std::string> Door_Sys(const std::string& port, const std::string& seconds,
-                                  const std::string& minutes, const std::string& graphics) {
-  std::vector<std::string> lines(52, "0");
-  const std::pair<int, std::string> set[] = {
-      {1, port},       {2, "38400"},  {3, "8"},
-      {4, "2"},        {5, "N"},      {10, "Kestrel Vale"},
-      {11, "Bristol"}, {15, "20"},    {17, "12/13/26"},
-      {18, seconds},   {19, minutes}, {20, graphics},
-      {21, "24"},      {22, "Y"},     {36, "Kes"},
-  };
-  for (const auto& [line, text] : set) lines[static_cast<std::size_t>(line - 1)] = text;
-  return lines;
 }
 
 std::vector<std::string> Dorinfo(const std::string& port, const std::string& emulation,
@@ -66,42 +46,6 @@ std::vector<std::string> Dorinfo(const std::string& port, const std::string& emu
           "20",
           minutes,
           "-1"};
-}
-
-std::vector<std::string> Chain(const std::string& columns, const std::string& rows,
-                               const std::string& seconds) {
-  return {"17",
-          "Kes",
-          "Kestrel Vale",
-          "",
-          "30",
-          "M",
-          "0",
-          "12/13/26",
-          columns,
-          rows,
-          "20",
-          "0",
-          "0",
-          "1",
-          "1",
-          seconds,
-          "gfiles/",
-          "data/",
-          "sysop.log",
-          "38400",
-          "1",
-          "The Sound Vault",
-          "Ada",
-          "00:30:00",
-          "1800",
-          "0",
-          "0",
-          "0",
-          "0",
-          "8N1",
-          "38400",
-          "4"};
 }
 
 std::vector<std::string> Bbsdev(const std::string& version, const std::string& type,

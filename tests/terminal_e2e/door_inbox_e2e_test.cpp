@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/drop_files.h"
 #include "support/expected_file.h"
 #include "terminal_e2e/door_pty.h"
 
@@ -24,12 +25,6 @@ constexpr const char* F10 = "\x1b[21~";
 constexpr const char* Alt_D =
     "\x1b"
     "d";
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // The application every run types: the musician's, the Handle cleared of
 // the alias and typed anew.
@@ -85,47 +80,8 @@ std::vector<std::string> Names_In(const std::string& dir) {
 // xx-halv.app in the working directory, as it always was.
 TEST(DoorInbox, EachDropFileFormatCompletesAnApplication) {
   REQUIRE_BINARY();
-  std::vector<std::string> door_sys(52, "0");
-  for (const auto& [line, text] : std::vector<std::pair<int, std::string>>{{1, "COM1:"},
-                                                                           {4, "2"},
-                                                                           {10, "Kestrel Vale"},
-                                                                           {18, "3600"},
-                                                                           {19, "60"},
-                                                                           {20, "GR"},
-                                                                           {36, "Kes"}})
-    door_sys[static_cast<std::size_t>(line - 1)] = text;
-  std::vector<std::string> chain = {"17",
-                                    "Kes",
-                                    "Kestrel Vale",
-                                    "",
-                                    "30",
-                                    "M",
-                                    "0",
-                                    "12/13/26",
-                                    "80",
-                                    "24",
-                                    "20",
-                                    "0",
-                                    "0",
-                                    "1",
-                                    "1",
-                                    "3600.000",
-                                    "gfiles/",
-                                    "data/",
-                                    "sysop.log",
-                                    "38400",
-                                    "1",
-                                    "The Sound Vault",
-                                    "Ada",
-                                    "00:30:00",
-                                    "1800",
-                                    "0",
-                                    "0",
-                                    "0",
-                                    "0",
-                                    "8N1",
-                                    "38400",
-                                    "4"};
+  const std::vector<std::string> door_sys = Door_Sys("COM1:", "3600", "60", "GR");
+  const std::vector<std::string> chain = Chain("80", "24", "3600.000");
   struct Case {
     const char* name;  // the drop file's; empty: BBSDEV_DRP names it
     std::string content;
