@@ -21,6 +21,7 @@ rules=$1
 nm=$2
 shift 2
 [ -r "$rules" ] || { echo "$0: cannot read $rules" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
 
 # Every library's symbols as "LAYER OBJECT TYPE NAME" lines; nm's POSIX format
 # with -A puts "archive[object]: " before each "name type value size".
@@ -44,32 +45,8 @@ done
 demangle=cat
 if command -v c++filt >/dev/null 2>&1; then demangle=c++filt; fi
 
-awk -v rules="$rules" '
-BEGIN {
-  while ((getline line < rules) > 0) {
-    n = split(line, word, " ")
-    if (word[1] != "layer") continue
-    name = word[2]
-    layers[++layer_count] = name
-    mode = ""
-    for (i = 3; i <= n; i++) {
-      if (word[i] == "paths" || word[i] == "uses") { mode = word[i]; continue }
-      if (mode != "uses") continue
-      # What a layer may reach: the layers it uses and all they reach.
-      reach[name, word[i]] = 1
-      for (j = 1; j < layer_count; j++)
-        if ((word[i], layers[j]) in reach) reach[name, layers[j]] = 1
-    }
-  }
-  close(rules)
-}
-function allowed(from, to) { return from == to || ((from, to) in reach) }
-function allowed_list(from,    i, text) {
-  text = from
-  for (i = 1; i <= layer_count; i++)
-    if ((from, layers[i]) in reach) text = text ", " layers[i]
-  return text
-}
+awk -v rules="$rules" -f "$here/layer_rules.awk" -f /dev/fd/3 "$symbols" >"$symbols.found" 3<<'AWK' && status=0 || status=$?
+BEGIN { read_layer_rules(rules) }
 {
   layer = $1; object = $2; type = $3; name = $4
   if (type == "U") {
@@ -96,7 +73,8 @@ END {
     failed = 1
   }
   exit failed ? 1 : 0
-}' "$symbols" >"$symbols.found" && status=0 || status=$?
+}
+AWK
 if [ $status -ne 0 ]; then
   # Each finding with its name readable, as the source spells it.
   while IFS='	' read -r before name after; do

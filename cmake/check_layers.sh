@@ -23,6 +23,7 @@ rules=$1
 root=$2
 [ -r "$rules" ] || { echo "$0: cannot read $rules" >&2; exit 2; }
 rules=$(cd "$(dirname "$rules")" && pwd)/$(basename "$rules")
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
 # The top folders the layers live in.
@@ -35,7 +36,7 @@ done | sort)
 [ -n "$files" ] || { echo "$0: no source files under $root for $rules" >&2; exit 2; }
 
 # The rules, then the file list (to resolve includes), then each file.
-printf '%s\n' $files | awk -v rules="$rules" '
+printf '%s\n' $files | awk -v rules="$rules" -f "$here/layer_rules.awk" -f /dev/fd/3 - 3<<'AWK'
 function dir_of(path) { return sub(/\/[^\/]*$/, "", path) ? path : "" }
 # Path with its "." and ".." steps taken.
 function normal(path,    n, i, step, out, depth_n) {
@@ -57,13 +58,6 @@ function layer_of(path,    m, d) {
   d = dir_of(path) "/"
   if (d in folder_layer) return folder_layer[d]
   return ""
-}
-function allowed(from, to) { return from == to || ((from, to) in reach) }
-function allowed_list(from,    i, text) {
-  text = from
-  for (i = 1; i <= layer_count; i++)
-    if ((from, layers[i]) in reach) text = text ", " layers[i]
-  return text
 }
 function fail(message) { print message > "/dev/stderr"; failed = 1 }
 # Depth-first search over modules; a module met again while on the path
@@ -87,33 +81,7 @@ function visit(m,    i, n, next_m, j, text) {
   depth--
   state[m] = 2
 }
-BEGIN {
-  while ((getline line < rules) > 0) {
-    n = split(line, word, " ")
-    if (word[1] != "layer") continue
-    name = word[2]
-    layers[++layer_count] = name
-    declared[name] = 1
-    mode = ""
-    for (i = 3; i <= n; i++) {
-      if (word[i] == "paths" || word[i] == "uses") { mode = word[i]; continue }
-      if (mode == "paths") {
-        if (word[i] ~ /\/$/) folder_layer[word[i]] = name
-        else file_layer[word[i]] = name
-      } else if (mode == "uses") {
-        if (!(word[i] in declared)) {
-          print "layers: " name " uses " word[i] ", which is not declared before it" > "/dev/stderr"
-          exit 2
-        }
-        # What a layer may reach: the layers it uses and all they reach.
-        reach[name, word[i]] = 1
-        for (j = 1; j < layer_count; j++)
-          if ((word[i], layers[j]) in reach) reach[name, layers[j]] = 1
-      }
-    }
-  }
-  close(rules)
-}
+BEGIN { read_layer_rules(rules) }
 # The file list, on standard input.
 { known[$0] = 1; sources[++source_count] = $0 }
 END {
@@ -155,4 +123,4 @@ END {
   }
   exit failed ? 1 : 0
 }
-' -
+AWK

@@ -114,7 +114,8 @@ macro(appgen_layer_check)
     OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
     COMMAND sh ${APPGEN_LAYER_CHECK} ${APPGEN_LAYER_RULES_FILE} ${CMAKE_SOURCE_DIR}
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layers.checked
-    DEPENDS ${APPGEN_LAYER_CHECK} ${APPGEN_LAYER_RULES_FILE} ${APPGEN_LAYER_FILES}
+    DEPENDS ${APPGEN_LAYER_CHECK} ${APPGEN_LAYER_TOOLS}/layer_rules.awk ${APPGEN_LAYER_RULES_FILE}
+            ${APPGEN_LAYER_FILES}
     COMMENT "Checking the includes against the layers"
     VERBATIM)
   add_custom_target(appgen_layer_check DEPENDS ${CMAKE_BINARY_DIR}/layers.checked)
@@ -145,7 +146,8 @@ function(appgen_layer_calls_check)
     OUTPUT ${stamp}
     COMMAND sh ${APPGEN_LAYER_TOOLS}/check_layer_calls.sh ${APPGEN_LAYER_RULES_FILE} ${CMAKE_NM} ${pairs}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${APPGEN_LAYER_TOOLS}/check_layer_calls.sh ${APPGEN_LAYER_RULES_FILE} ${libraries}
+    DEPENDS ${APPGEN_LAYER_TOOLS}/check_layer_calls.sh ${APPGEN_LAYER_TOOLS}/layer_rules.awk
+            ${APPGEN_LAYER_RULES_FILE} ${libraries}
     COMMENT "Checking the layers' calls"
     VERBATIM)
   add_custom_target(appgen_layer_calls ALL DEPENDS ${stamp})
