@@ -22,7 +22,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 endif
 
-.PHONY: all configure build program program-bare run test check bench bench-host sanitize sanitize-build fuzz fuzz-tools web web-bench install package clean
+.PHONY: all configure build program program-bare run test check bench bench-host sanitize sanitize-build fuzz fuzz-build fuzz-tools web web-bench install package clean
 
 all: build
 
@@ -124,9 +124,11 @@ FUZZ_TIMEOUT ?= 30
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*.cpp)))
 fuzz-tools:
 	@$(TOOLS) fuzz
-fuzz: fuzz-tools
+# The targets built (.ci/run builds them while the tests run), then run.
+fuzz-build: fuzz-tools
 	$(call configure,$(BUILD)-fuzz,-DCMAKE_CXX_COMPILER=$$($(TOOLS) --fuzz-compiler) -DAPPGEN_FUZZ=ON -DAPPGEN_TESTS=OFF)
 	CCACHE_EXTRAFILES=$(CURDIR)/fuzz/coverage_ignore.txt cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+fuzz: fuzz-build
 	@cd $(BUILD)-fuzz && rm -f *.status *.log
 	@for t in $(FUZZ_TARGETS); do mkdir -p $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; done
 	@echo "fuzzing $(words $(FUZZ_TARGETS)) targets for $(FUZZ_SECONDS) s each, $(JOBS) at a time"
