@@ -83,7 +83,11 @@ async function launchFirefox(executablePath, { reducedMotion = false } = {}) {
   // processes are in the group too.
   const pid = browser.process().pid;
   const close = async () => {
-    await Promise.race([browser.close().catch(() => {}), sleep(20000)]);
+    // At most 20 s for Firefox to end by itself; the timer cleared, so that
+    // it does not keep node running that long after Firefox has ended.
+    let timer;
+    await Promise.race([browser.close().catch(() => {}), new Promise((r) => { timer = setTimeout(r, 20000); })]);
+    clearTimeout(timer);
     for (let i = 0; i < 100 && groupAlive(pid); ++i) {
       if (i === 20) {
         try {
