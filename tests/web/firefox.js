@@ -185,7 +185,8 @@ function pageLike(page, viewport, downloads) {
     $: async (selector) => elementLike(await page.$(selector)),
     click: (selector, options) => page.click(selector, options),
     focus: (selector) => page.focus(selector),
-    waitForFunction: (fn, arg, options = {}) => page.waitForFunction(fn, options, arg),
+    // Every 50 ms unless asked otherwise, as web_test.js's pages poll.
+    waitForFunction: (fn, arg, options = {}) => page.waitForFunction(fn, { polling: 50, ...options }, arg),
     waitForTimeout: sleep,
     setViewportSize: (size) => page.setViewport(size),
     viewportSize: () => page.viewport(),

@@ -220,7 +220,7 @@ function restoreScenarios(h, earlier) {
       const text = tamper(await genuine(browser));
       await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
       await expectNotice(page, h, files, offers);
-    }, { group: 'stored_runs_that_cannot_be_restored' }]);
+    }, { group: 'stored_runs_that_cannot_be_restored', long: true }]);
   // With input not yet taken when it was left: a typed key and a paste's.
   scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
     const g = await genuine(browser);
@@ -256,7 +256,7 @@ function restoreScenarios(h, earlier) {
     await expectLeftEnding(page, h, null);
     await page.reload();
     await expectLeftEnding(page, h, null);
-  }, Full_Motion]);
+  }, { ...Full_Motion, long: true }]);
   return scenarios;
 }
 

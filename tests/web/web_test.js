@@ -22,7 +22,8 @@
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
 //        [--scenario ID (one scenario, by its id from --list)]
 //        node web_test.js --list   (each scenario's id, one a line, "alone" after
-//                                   those timed against the real clock; nothing runs)
+//                                   those timed against the real clock, "long" after
+//                                   those to start first; nothing runs)
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -366,17 +367,17 @@ const Full_Motion = { reducedMotion: 'no-preference' };
 // Runs one scenario in a page of its own, in Browser (or in the browser that
 // Browser, a function, launches when first asked). Options: the page's
 // context's, and group (an id shared by the cases of one table, which run as
-// one test) and alone (timed against the real clock: run with nothing beside
-// it). The page is told to reduce motion unless the options say otherwise:
+// one test), alone (timed against the real clock: run with nothing beside
+// it) and long (among the longest, to be started first). The page is told to reduce motion unless the options say otherwise:
 // the program then passes the intro and shows each fade at its end, as most
 // scenarios look at what comes after; those that look at the intro or the
 // fades, or press Skip intro, ask for reducedMotion 'no-preference'.
 async function scenario(browser, name, body, options = {}) {
-  const { group, alone, ...contextOptions } = options;
+  const { group, alone, long, ...contextOptions } = options;
   const id = group || scenarioId(name);
   if (listing) {
     if (listed.has(id) && !group) throw new Error(`two scenarios have the id ${id}`);
-    if (!listed.has(id)) console.log(alone ? `${id} alone` : id);
+    if (!listed.has(id)) console.log(alone ? `${id} alone` : long ? `${id} long` : id);
     listed.add(id);
     return true;
   }
@@ -387,7 +388,8 @@ async function scenario(browser, name, body, options = {}) {
   if (typeof browser === 'function') browser = await browser();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 },
                                             reducedMotion: 'reduce', ...contextOptions });
-  const page = await context.newPage();
+  if (context.on) context.on('page', pollEvery50);  // other tabs (Firefox's pages poll so already)
+  const page = pollEvery50(await context.newPage());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
@@ -406,6 +408,19 @@ async function scenario(browser, name, body, options = {}) {
   } finally {
     await context.close();
   }
+}
+
+// A page whose waits for a state poll every 50 ms where they do not say how:
+// playwright's own default polls at every frame, and so has a page that waits
+// draw sixty frames a second (each waiting page a good part of a core on a
+// machine busy with others).
+function pollEvery50(page) {
+  if (!page.pollsEvery50) {
+    const wait = page.waitForFunction.bind(page);
+    page.waitForFunction = (fn, arg, options) => wait(fn, arg, { polling: 50, ...options });
+    page.pollsEvery50 = true;
+  }
+  return page;
 }
 
 // The window sizes at which the ending panel's buttons must be in view.
@@ -684,7 +699,7 @@ async function main() {
     ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser), options)),
     ...openScenarios({ ...helpers, role }).map(([name, body]) => scenario(browser, name, body)),
     scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
-      (page) => twoTabsRun(page, tabHelpers)),
+      (page) => twoTabsRun(page, tabHelpers), { long: true }),
     scenario(browser, 'two tabs: Start again in one while another shows the ending panel',
       (page) => endingTabsRun(page, tabHelpers)),
     scenario(browser, 'storage filled before Start: the note at once, the card promises nothing',
