@@ -107,7 +107,12 @@ async function run(page) {
     }
   }
   await page.click('#send');
-  if (args['reload-during-send']) await page.reload();
+  // Reloaded once the page has taken the click (the send under way, or done
+  // already): a reload before it would only find Send still to press.
+  if (args['reload-during-send']) {
+    await page.waitForFunction(() => document.body.dataset.send !== 'ready', null, { timeout: w.Step_Timeout });
+    await page.reload();
+  }
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: w.Step_Timeout });
   await waitSend(page, 'sent');
   const receipt = await receiptShown(page);
