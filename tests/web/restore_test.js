@@ -14,9 +14,9 @@ const fs = require('fs');
 const path = require('path');
 
 const Journal_Key = 'appgen.journal';
+const File_Key = 'appgen.xx-halv.app';
 // A page that plays the intro and the fades.
 const Full_Motion = { reducedMotion: 'no-preference' };
-const File_Key = 'appgen.xx-halv.app';
 
 const asText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
 
