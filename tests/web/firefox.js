@@ -106,8 +106,10 @@ async function launchFirefox(executablePath, { reducedMotion = false } = {}) {
   // say too), emptied before a download is waited for. A context asks for
   // the motion the browser was launched with.
   const newContext = async ({ viewport, reducedMotion: motion = 'no-preference' }) => {
-    if ((motion === 'reduce') !== reducedMotion)
-      throw new Error(`a context with reducedMotion ${motion} in a Firefox launched ${reducedMotion ? 'with' : 'without'} it`);
+    if ((motion === 'reduce') !== reducedMotion) {
+      throw new Error(`a context with reducedMotion ${motion} in a Firefox launched ` +
+                      `${reducedMotion ? 'with' : 'without'} it`);
+    }
     const context = await browser.createBrowserContext({
       downloadBehavior: { policy: 'allow', downloadPath: downloads },
     });
