@@ -58,11 +58,12 @@ post_from() { # ADDRESS FILE [OUT [CURL OPTION...]]
     -H 'Content-Type: application/octet-stream' --data-binary "@$file" "$@" "${web_url}apply"
 }
 
-# Applications typed into the real program (the intro skipped), six at once.
+# Applications typed into the real program (the intro skipped, each fade
+# shown at its end), six at once.
 for n in 1 2 3 4 5 6; do
   mkdir -p "$scratch/app$n"
   tmux -S "$scratch/tmux-app$n" -f /dev/null new-session -d -x 80 -y 25 \
-    "cd $scratch/app$n && $prefix/bin/appgen --skip-intro; sleep 600"
+    "cd $scratch/app$n && $prefix/bin/appgen --skip-intro --reduced-motion; sleep 600"
 done
 typing=()
 for n in 1 2 3 4 5 6; do

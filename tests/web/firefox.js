@@ -43,10 +43,13 @@ const Watchdog = `
   sleep 1; rm -rf "\${1%/profile}"`;
 
 // A fresh Firefox with its own profile and download folder in a temporary
-// directory. close() ends it (killing what is left of its process group if
+// directory; with reducedMotion, its pages match prefers-reduced-motion
+// (a preference of the profile: Firefox over BiDi emulates no media
+// features), so the page passes the intro and shows each fade at its end.
+// close() ends it (killing what is left of its process group if
 // it does not end by itself), waits until none of its processes is left and
 // removes the directory; it throws where a process outlived that.
-async function launchFirefox(executablePath) {
+async function launchFirefox(executablePath, { reducedMotion = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'appgen-firefox-'));
   const profile = path.join(dir, 'profile');
   const downloads = path.join(dir, 'downloads');
@@ -62,7 +65,8 @@ async function launchFirefox(executablePath) {
       executablePath,
       headless: true,
       userDataDir: profile,
-      extraPrefsFirefox: { ...Prefs, 'browser.download.dir': downloads, 'browser.download.folderList': 2 },
+      extraPrefsFirefox: { ...Prefs, 'browser.download.dir': downloads, 'browser.download.folderList': 2,
+                           'ui.prefersReducedMotion': reducedMotion ? 1 : 0 },
       env: { ...process.env, MOZ_HEADLESS: '1' },
       defaultViewport: null,
       timeout: 60000,
@@ -79,7 +83,11 @@ async function launchFirefox(executablePath) {
   // processes are in the group too.
   const pid = browser.process().pid;
   const close = async () => {
-    await Promise.race([browser.close().catch(() => {}), sleep(20000)]);
+    // At most 20 s for Firefox to end by itself; the timer cleared, so that
+    // it does not keep node running that long after Firefox has ended.
+    let timer;
+    await Promise.race([browser.close().catch(() => {}), new Promise((r) => { timer = setTimeout(r, 20000); })]);
+    clearTimeout(timer);
     for (let i = 0; i < 100 && groupAlive(pid); ++i) {
       if (i === 20) {
         try {
@@ -95,8 +103,13 @@ async function launchFirefox(executablePath) {
     if (groupAlive(pid)) throw new Error(`firefox (process group ${pid}) still runs after closing`);
   };
   // Each context downloads into the one folder (as the profile's preferences
-  // say too), emptied before a download is waited for.
-  const newContext = async ({ viewport }) => {
+  // say too), emptied before a download is waited for. A context asks for
+  // the motion the browser was launched with.
+  const newContext = async ({ viewport, reducedMotion: motion = 'no-preference' }) => {
+    if ((motion === 'reduce') !== reducedMotion) {
+      throw new Error(`a context with reducedMotion ${motion} in a Firefox launched ` +
+                      `${reducedMotion ? 'with' : 'without'} it`);
+    }
     const context = await browser.createBrowserContext({
       downloadBehavior: { policy: 'allow', downloadPath: downloads },
     });
@@ -174,7 +187,8 @@ function pageLike(page, viewport, downloads) {
     $: async (selector) => elementLike(await page.$(selector)),
     click: (selector, options) => page.click(selector, options),
     focus: (selector) => page.focus(selector),
-    waitForFunction: (fn, arg, options = {}) => page.waitForFunction(fn, options, arg),
+    // Every 50 ms unless asked otherwise, as web_test.js's pages poll.
+    waitForFunction: (fn, arg, options = {}) => page.waitForFunction(fn, { polling: 50, ...options }, arg),
     waitForTimeout: sleep,
     setViewportSize: (size) => page.setViewport(size),
     viewportSize: () => page.viewport(),

@@ -99,7 +99,6 @@ async function skipRun(page, h) {
                              { timeout: h.Step_Timeout });
   const button = await page.$eval('#skip-intro', (e) => [e.tagName, e.textContent, e.type]);
   assert.deepStrictEqual(button, ['BUTTON', 'Skip intro', 'button']);
-  await page.waitForTimeout(1500);  // into the first card
   await page.keyboard.press('ArrowDown', { delay: h.Key_Delay });
   await page.keyboard.press('ArrowDown', { delay: h.Key_Delay });
   await page.keyboard.press('Control+m');

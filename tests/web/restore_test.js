@@ -15,6 +15,8 @@ const path = require('path');
 
 const Journal_Key = 'appgen.journal';
 const File_Key = 'appgen.xx-halv.app';
+// A page that plays the intro and the fades.
+const Full_Motion = { reducedMotion: 'no-preference' };
 
 const asText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
 
@@ -135,8 +137,10 @@ async function expectNotice(page, h, files, offers) {
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'start-afresh', 'Tab to Start afresh');
   await page.keyboard.press('Enter');
   await waitForState(page, 'running', h.Step_Timeout);
-  // A new run: its intro, or already its menu where a busy machine let the
-  // page's clock run past the intro's first card before a frame was shown.
+  // A new run: at its menu where the page reduces motion, otherwise in its
+  // intro, or already at its menu where a busy machine let the page's clock
+  // run past the intro's first card before a frame was shown. A key taken
+  // there is the one typed (held for the menu where the intro is passed).
   await page.waitForFunction(() => /Halvoren Productions|apply as musician/.test(
     document.getElementById('screen-text').dataset.screen || ''), null, { timeout: h.Step_Timeout, polling: 50 });
   await h.recordTaken(page);
@@ -177,6 +181,16 @@ async function escInIntro(page, h) {
   await page.keyboard.press('Escape');
 }
 
+// Esc typed in the intro, and the rest of the intro passed by Skip intro: the
+// menu reads the Esc at once rather than after the intro's 28 s.
+async function escThenSkip(page, h) {
+  await h.waitForText(page, 'Halvoren Productions');
+  await page.waitForFunction(() => !document.getElementById('skip-intro').hidden, null,
+                             { timeout: h.Step_Timeout });
+  await page.keyboard.press('Escape');
+  await page.click('#skip-intro');
+}
+
 // The scenarios, each [name, body(page), options], for web_test.js's scenario().
 // H: its helpers; Earlier: an application's bytes (the musician's file).
 function restoreScenarios(h, earlier) {
@@ -184,10 +198,11 @@ function restoreScenarios(h, earlier) {
   const files = { earlier, unfinished };
   let recorded = null;
   // A journal recorded once, in a page of its own, for the cases that need
-  // one the program follows.
+  // one the program follows: with full motion, so that its key comes in the
+  // intro (a few seconds after Start), at a call the intro's sleeps make.
   const genuine = (browser) => {
     if (!recorded) {
-      recorded = browser.newContext().then(async (context) => {
+      recorded = browser.newContext({ reducedMotion: 'no-preference' }).then(async (context) => {
         const page = await context.newPage();
         await page.goto(h.pageUrl);
         const j = await recordJournal(page, h);
@@ -198,12 +213,14 @@ function restoreScenarios(h, earlier) {
     return recorded;
   };
   // The table's cases run as one test: they share the journal recorded once.
+  // Their pages reduce motion (web_test.js's default): the journal replays
+  // alike, and the run begun afresh waits at its menu, not in the intro.
   const scenarios = Tampered.map(([name, tamper, offers = { earlier: true }]) => [
     `a stored run that cannot be restored: ${name}`, async (page, browser) => {
       const text = tamper(await genuine(browser));
       await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
       await expectNotice(page, h, files, offers);
-    }, { group: 'stored_runs_that_cannot_be_restored' }]);
+    }, { group: 'stored_runs_that_cannot_be_restored', long: true }]);
   // With input not yet taken when it was left: a typed key and a paste's.
   scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
     const g = await genuine(browser);
@@ -224,21 +241,22 @@ function restoreScenarios(h, earlier) {
       await page.screenshot({ path: path.join(h.screenshots, 'web-not-restored.png') });
     }
     await page.click('#start-afresh');
-    await h.waitForText(page, 'Halvoren Productions');
-    await page.keyboard.press('Escape');
+    await escThenSkip(page, h);
     await expectLeftEnding(page, h, earlier);
     // Reloaded once the page has stored the ended run.
     await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) || 'null')?.ended, Journal_Key,
                                { timeout: h.Step_Timeout });
     await page.reload();
     await expectLeftEnding(page, h, earlier);
-  }]);
+  }, Full_Motion]);
+  // The intro played to its end in real time, the Esc typed in it read by the
+  // menu after it: the one such run of the browser tests.
   scenarios.push(['Esc in the intro with no earlier file', async (page) => {
     await escInIntro(page, h);
     await expectLeftEnding(page, h, null);
     await page.reload();
     await expectLeftEnding(page, h, null);
-  }]);
+  }, { ...Full_Motion, long: true }]);
   return scenarios;
 }
 

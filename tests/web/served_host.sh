@@ -3,7 +3,8 @@
 # check, json_field, host, inbox, prefix, scratch, web_url and web_port it
 # uses. Chromium and Firefox type whole applications into the served page
 # and send them (served_test.js); each arrives in the inbox byte for byte
-# under the receipt's name, with its record, and appgen --answers reads it:
+# under the receipt's name, with its record, and appgen --answers reads it
+# (the first three side by side, their pages reducing motion):
 #   - the musician in Chromium;
 #   - the artist whose handle and full name an input method committed
 #     ("Renée Åsa"), in Chromium: "Renee Asa" in the file;
@@ -58,13 +59,21 @@ served_page_checks() {
     check "$1: appgen --answers reads it" bash -c "'$prefix/bin/appgen' --answers '$inbox/$3.app' | grep -q '$4'"
   }
 
-  local name
-  name=$(served_run chromium chromium musician) || name=
-  arrived chromium musician "$name" Kestrel
-  name=$(served_run committed chromium artist-committed) || name=
-  arrived committed artist-committed "$name" 'Renee Asa'
-  name=$(served_run firefox firefox coder --reload-during-send) || name=
-  arrived firefox coder "$name" Coda
+  # Three browsers at once, each its own application and work directory;
+  # each arrival checked once all three have sent.
+  local run runs=() names=(chromium committed firefox)
+  served_run chromium chromium musician >"$scratch/served-chromium.name" &
+  runs+=($!)
+  served_run committed chromium artist-committed >"$scratch/served-committed.name" &
+  runs+=($!)
+  served_run firefox firefox coder --reload-during-send >"$scratch/served-firefox.name" &
+  runs+=($!)
+  for run in 0 1 2; do
+    wait "${runs[run]}" || : >"$scratch/served-${names[run]}.name"
+  done
+  arrived chromium musician "$(cat "$scratch/served-chromium.name")" Kestrel
+  arrived committed artist-committed "$(cat "$scratch/served-committed.name")" 'Renee Asa'
+  arrived firefox coder "$(cat "$scratch/served-firefox.name")" Coda
 
   # The receiver stopped while the page sends; started again by enable --web.
   local receiver i

@@ -47,13 +47,11 @@ const receiptShown = (page) => page.evaluate(() => ({
   words: document.getElementById('send-words').textContent,
 }));
 
-// The whole application typed, Skip intro pressed; committed: the handle and
-// full name as an input method's text.
+// The whole application typed from the menu (the page reduces motion: no
+// intro, each fade at its end); committed: the handle and full name as an
+// input method's text.
 async function typeApplication(page, committed) {
   await w.start(page);
-  await page.waitForFunction(() => !document.getElementById('skip-intro').hidden ||
-                                   Module.appgen.timing.firstInputWait !== null, null, { timeout: w.Step_Timeout });
-  if (await page.evaluate(() => !document.getElementById('skip-intro').hidden)) await page.click('#skip-intro');
   await w.waitForMenu(page);
   for (let i = 0; i < role.menu_row; ++i) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
@@ -70,12 +68,12 @@ async function typeApplication(page, committed) {
     personal.splice(0, 2);
   }
   for (let i = 0; i < personal.length; ++i) {
-    if (personal[i]) await page.keyboard.type(personal[i], { delay: 20 });
+    if (personal[i]) await page.keyboard.type(personal[i], { delay: w.Key_Delay });
     await page.keyboard.press(i + 1 < personal.length ? 'Tab' : 'F10');
   }
   const fields = async (answers) => {
     for (let i = 0; i < answers.length; ++i) {
-      if (answers[i]) await page.keyboard.type(answers[i], { delay: 20 });
+      if (answers[i]) await page.keyboard.type(answers[i], { delay: w.Key_Delay });
       await page.keyboard.press(i + 1 < answers.length ? 'Tab' : 'F10');
     }
   };
@@ -109,7 +107,12 @@ async function run(page) {
     }
   }
   await page.click('#send');
-  if (args['reload-during-send']) await page.reload();
+  // Reloaded once the page has taken the click (the send under way, or done
+  // already): a reload before it would only find Send still to press.
+  if (args['reload-during-send']) {
+    await page.waitForFunction(() => document.body.dataset.send !== 'ready', null, { timeout: w.Step_Timeout });
+    await page.reload();
+  }
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: w.Step_Timeout });
   await waitSend(page, 'sent');
   const receipt = await receiptShown(page);
@@ -128,16 +131,16 @@ async function run(page) {
 
 async function main() {
   let close, page;
+  const viewport = { width: 1000, height: 720 };
   if (args.browser === 'firefox') {
-    const firefox = await launchFirefox(process.env.APPGEN_FIREFOX || '/usr/bin/firefox-esr');
+    const firefox = await launchFirefox(process.env.APPGEN_FIREFOX || '/usr/bin/firefox-esr', { reducedMotion: true });
     close = firefox.close;
-    page = await (await firefox.newContext({ viewport: { width: 1000, height: 720 } })).newPage();
+    page = await (await firefox.newContext({ viewport, reducedMotion: 'reduce' })).newPage();
   } else {
     const browser = await chromium.launch({ executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
                                             headless: true, args: Flags });
     close = () => browser.close();
-    page = await (await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 } }))
-      .newPage();
+    page = await (await browser.newContext({ acceptDownloads: true, viewport, reducedMotion: 'reduce' })).newPage();
   }
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

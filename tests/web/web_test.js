@@ -22,7 +22,8 @@
 //        [--screenshots DIR] [--only TEXT (the scenarios whose names have it)]
 //        [--scenario ID (one scenario, by its id from --list)]
 //        node web_test.js --list   (each scenario's id, one a line, "alone" after
-//                                   those timed against the real clock; nothing runs)
+//                                   those timed against the real clock, "long" after
+//                                   those to start first; nothing runs)
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -71,7 +72,9 @@ const pageUrl = listing ? null : pathToFileURL(path.resolve(args.page)).href;
 
 const Step_Timeout = 60000;
 const Menu_Timeout = 120000;
-const Key_Delay = 35;  // ms between keystrokes: a quick typist
+// ms between keystrokes: quicker than a person, as no scenario looks at the
+// typing's pace (the page queues what the program has not read yet).
+const Key_Delay = 5;
 
 // --- Page helpers --------------------------------------------------------------
 // The whole screen, 25 lines of 80 characters (#screen-text itself holds the
@@ -361,19 +364,20 @@ let ran = 0;
 // A page that plays the intro and the fades as the program does by default.
 const Full_Motion = { reducedMotion: 'no-preference' };
 
-// Runs one scenario in a page of its own. Options: the page's context's, and
-// group (an id shared by the cases of one table, which run as one test) and
-// alone (timed against the real clock: run with nothing beside it). The page
-// is told to reduce motion unless the options say otherwise: the program then
-// passes the intro and shows each fade at its end, as most scenarios look at
-// what comes after; those that look at the intro or the fades, or replay a
-// journal recorded without it, ask for reducedMotion 'no-preference'.
+// Runs one scenario in a page of its own, in Browser (or in the browser that
+// Browser, a function, launches when first asked). Options: the page's
+// context's, and group (an id shared by the cases of one table, which run as
+// one test), alone (timed against the real clock: run with nothing beside
+// it) and long (among the longest, to be started first). The page is told to reduce motion unless the options say otherwise:
+// the program then passes the intro and shows each fade at its end, as most
+// scenarios look at what comes after; those that look at the intro or the
+// fades, or press Skip intro, ask for reducedMotion 'no-preference'.
 async function scenario(browser, name, body, options = {}) {
-  const { group, alone, ...contextOptions } = options;
+  const { group, alone, long, ...contextOptions } = options;
   const id = group || scenarioId(name);
   if (listing) {
     if (listed.has(id) && !group) throw new Error(`two scenarios have the id ${id}`);
-    if (!listed.has(id)) console.log(alone ? `${id} alone` : id);
+    if (!listed.has(id)) console.log(alone ? `${id} alone` : long ? `${id} long` : id);
     listed.add(id);
     return true;
   }
@@ -381,9 +385,11 @@ async function scenario(browser, name, body, options = {}) {
   if (args.only && !name.includes(args.only)) return true;
   ++ran;
   const started = Date.now();
+  if (typeof browser === 'function') browser = await browser();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 720 },
                                             reducedMotion: 'reduce', ...contextOptions });
-  const page = await context.newPage();
+  if (context.on) context.on('page', pollEvery50);  // other tabs (Firefox's pages poll so already)
+  const page = pollEvery50(await context.newPage());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
@@ -402,6 +408,19 @@ async function scenario(browser, name, body, options = {}) {
   } finally {
     await context.close();
   }
+}
+
+// A page whose waits for a state poll every 50 ms where they do not say how:
+// playwright's own default polls at every frame, and so has a page that waits
+// draw sixty frames a second (each waiting page a good part of a core on a
+// machine busy with others).
+function pollEvery50(page) {
+  if (!page.pollsEvery50) {
+    const wait = page.waitForFunction.bind(page);
+    page.waitForFunction = (fn, arg, options) => wait(fn, arg, { polling: 50, ...options });
+    page.pollsEvery50 = true;
+  }
+  return page;
 }
 
 // The window sizes at which the ending panel's buttons must be in view.
@@ -610,7 +629,9 @@ async function main() {
                              ['off', 'screen-keys'], 'after hiding the touch keys');
     }, { alone: true, ...Full_Motion });
   await menuScenario;
-  const mouseBrowser = listing ? null : await launchBrowser();
+  // The mouse's browser, launched only when its scenario runs.
+  let mouseLaunch = null;
+  const mouseBrowser = () => (mouseLaunch = mouseLaunch || launchBrowser());
   const begin = (page) => start(page).then(() => waitForMenu(page));
   const helpers = { begin, waitForText, waitForMenu, passInstructions, saveFormsToEnding, recordTaken,
                     reloadAsking, waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,
@@ -629,9 +650,10 @@ async function main() {
     await scenario(browser, 'reduced motion: the run starts at the menu, a change of screen without fades',
       (page) => reducedMotionRun(page, introHelpers), { reducedMotion: 'reduce', alone: true }),
     // A field's content is said once typing pauses 1.2 s: a busy machine that
-    // stalls the keys that long would split one word in two.
+    // stalls the keys that long would split one word in two. The intro is
+    // not what it listens to: the page reduces motion.
     await scenario(browser, 'the live region through the menu, a form, the erase-all question and a reload',
-      (page) => liveRegionRun(page, helpers), { alone: true, ...Full_Motion }),
+      (page) => liveRegionRun(page, helpers), { alone: true }),
   ];
   const results = [await menuScenario, ...alone].concat(await Promise.all([
     scenario(browser, 'musician by keyboard; reopened on the ending panel; Esc after Start again keeps the file',
@@ -673,12 +695,11 @@ async function main() {
         (page) => touchRun(page, role(name), touchHelpers, picture), phone(width, height))),
     scenario(browser, 'every page control reached and used by keyboard',
       (page) => keyboardReachRun(page, helpers)),
-    // Their journals are recorded in a page of their own, with full motion.
-    ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser),
-                                                         { ...Full_Motion, ...options })),
+    // Their journal is recorded in a page of its own, with full motion.
+    ...restoring.map(([name, body, options]) => scenario(browser, name, (page) => body(page, browser), options)),
     ...openScenarios({ ...helpers, role }).map(([name, body]) => scenario(browser, name, body)),
     scenario(browser, 'two tabs: one drives the run, Continue here takes it over, closing keeps the newest',
-      (page) => twoTabsRun(page, tabHelpers)),
+      (page) => twoTabsRun(page, tabHelpers), { long: true }),
     scenario(browser, 'two tabs: Start again in one while another shows the ending panel',
       (page) => endingTabsRun(page, tabHelpers)),
     scenario(browser, 'storage filled before Start: the note at once, the card promises nothing',
@@ -730,7 +751,7 @@ async function main() {
   ]));
   if (listing) return;
   await browser.close();
-  await mouseBrowser.close();
+  if (mouseLaunch) await (await mouseLaunch).close();
   // A scenario asked for by an id that none has any more fails.
   if (args.scenario && ran === 0) {
     console.log(`no scenario has the id ${args.scenario} (node web_test.js --list)`);
@@ -744,7 +765,7 @@ async function main() {
 // The scenarios' parts, for the same runs in Firefox (firefox_test.js, which
 // takes the same arguments).
 module.exports = { fx, args, listing, scenarioId, scenario, start, waitForMenu, expectKeyTable, keyboardRun, reloadRun,
-                   waitForText, saveFormsToEnding, resize, download, Step_Timeout };
+                   waitForText, saveFormsToEnding, resize, download, Step_Timeout, Key_Delay };
 
 if (require.main === module) {
   main().catch((e) => {

@@ -124,6 +124,11 @@ function(appgen_browser_scenarios script prefix environment)
     else()
       set_tests_properties(${prefix}.${id} PROPERTIES RESOURCE_GROUPS browser:1)
     endif()
+    # The longest (the intro in real time, many pages at once) start first,
+    # so that the others fill the time beside them.
+    if(line MATCHES " long$")
+      set_tests_properties(${prefix}.${id} PROPERTIES COST 100)
+    endif()
   endforeach()
 endfunction()
 

@@ -10,6 +10,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const { canvasImage } = require('./canvas_check.js');
 
 const Window = { width: 1280, height: 800 };
 const Zooms = [1, 2, 4];
@@ -66,27 +67,29 @@ async function screenshot(cdp, clip) {
 }
 
 // The picture as the screen shows it: its device pixels, read back from a
-// screenshot of the window, as { width, height, data (RGBA) }.
+// screenshot of the window, as { width, height, data (RGBA) }. The pixels
+// cross from the page as base64, which takes moments where an array of
+// millions of numbers took seconds.
 async function shownPixels(page, cdp, box) {
   const shot = await screenshot(cdp, { x: box.left, y: box.top, width: box.width, height: box.height });
-  return page.evaluate(async (base64) => {
+  const [width, height, base64] = await page.evaluate(async (png) => {
     const image = new Image();
-    image.src = 'data:image/png;base64,' + base64;
+    image.src = 'data:image/png;base64,' + png;
     await image.decode();
     const canvas = document.createElement('canvas');
     canvas.width = image.width;
     canvas.height = image.height;
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
-    return { width: image.width, height: image.height, data: Array.from(data) };
+    const d = context.getImageData(0, 0, image.width, image.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
+    return [image.width, image.height, btoa(s)];
   }, shot);
+  return { width, height, data: Buffer.from(base64, 'base64') };
 }
 
-const canvasData = (page) => page.evaluate(() => {
-  const c = document.getElementById('screen');
-  return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
-});
+const canvasData = async (page) => (await canvasImage(page, 'screen')).pixels;
 
 const colour = (d, i) => (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
 
