@@ -12,6 +12,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const { pathToFileURL } = require('url');
 
 const Journal_Key = 'appgen.journal';
 const File_Key = 'appgen.xx-halv.app';
@@ -25,12 +26,18 @@ const asText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join(
 // goes), not by a script run at every load: such a script reads the storage
 // at the very start of the next load too, and on a busy machine Chromium
 // then gave it the storage as it was before the page's last writes.
-async function plant(page, storage) {
+// Written from a blank page beside it (pages from disk share their storage):
+// the program's page stores its own run as it is left, which could land
+// after what was planted from it and before the reload read it.
+async function plant(page, storage, h) {
+  const blank = path.join(h.work, 'blank.html');
+  fs.writeFileSync(blank, '<!doctype html><title>blank</title>\n');
+  await page.goto(pathToFileURL(blank).href);
   await page.evaluate((s) => {
     localStorage.clear();
     for (const [key, value] of Object.entries(s)) if (value !== null) localStorage.setItem(key, value);
   }, storage);
-  await page.reload();
+  await page.goto(h.pageUrl);
 }
 
 async function waitForState(page, state, timeout) {
@@ -218,14 +225,14 @@ function restoreScenarios(h, earlier) {
   const scenarios = Tampered.map(([name, tamper, offers = { earlier: true }]) => [
     `a stored run that cannot be restored: ${name}`, async (page, browser) => {
       const text = tamper(await genuine(browser));
-      await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) });
+      await plant(page, { [Journal_Key]: text, [File_Key]: asText(unfinished) }, h);
       await expectNotice(page, h, files, offers);
     }, { group: 'stored_runs_that_cannot_be_restored', long: true }]);
   // With input not yet taken when it was left: a typed key and a paste's.
   scenarios.push(['a stored run restored: the recorded journal, untampered', async (page, browser) => {
     const g = await genuine(browser);
     await plant(page, { [Journal_Key]: JSON.stringify({ ...g, pending: [[0, 0, 80], [0, 0, 72, 4]] }),
-                        [File_Key]: asText(unfinished) });
+                        [File_Key]: asText(unfinished) }, h);
     await page.waitForFunction(() => Module.appgen && Module.appgen.timing.resumed !== null, null,
                                { timeout: h.Step_Timeout, polling: 50 });
     assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
@@ -234,7 +241,7 @@ function restoreScenarios(h, earlier) {
   // and a fresh start left with Esc; then reopened.
   scenarios.push(['Esc in the intro after a fresh start keeps the earlier application', async (page, browser) => {
     const g = await genuine(browser);
-    await plant(page, { [Journal_Key]: JSON.stringify({ ...g, pending: [null] }), [File_Key]: asText(unfinished) });
+    await plant(page, { [Journal_Key]: JSON.stringify({ ...g, pending: [null] }), [File_Key]: asText(unfinished) }, h);
     await waitForState(page, 'not-restored', h.Step_Timeout);
     if (h.screenshots) {
       await page.setViewportSize({ width: 800, height: 600 });
