@@ -6,8 +6,9 @@
 #
 #   packaging/install_tools.sh SET...   SET: run test web fuzz bench browser package host
 #                                       spreadsheet
-#                                       (browser: chromium, node and the npm packages
-#                                       of the browser tests, for make web-bench;
+#                                       (browser: chromium, its headless shell,
+#                                       node and the npm packages of the
+#                                       browser tests, for make web-bench;
 #                                       package: what the .deb needs besides run's:
 #                                       CPack's tools, libpng for --png,
 #                                       libtelnet for telnet and nettle for
@@ -55,7 +56,7 @@ web_modules_current() {
 }
 
 if [ "${1:-}" = --state ]; then
-  for tool in cmake ninja g++ ccache tmux groff emcmake node chromium firefox-esr; do
+  for tool in cmake ninja g++ ccache tmux groff emcmake node chromium chromium-headless-shell firefox-esr; do
     echo "$tool $(command -v $tool || echo -)"
   done
   echo "node $(node_major || true)"
@@ -125,6 +126,8 @@ for set in "$@"; do
       ;;&
     test | browser)
       want chromium has chromium
+      # The browser scenarios' Chromium: the headless shell, without a window.
+      want chromium-headless-shell has chromium-headless-shell
       want nodejs has node
       want npm has npm
       ;;

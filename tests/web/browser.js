@@ -1,4 +1,4 @@
-// Debian's chromium, headless, for the web edition's tests.
+// Debian's Chromium headless shell, for the web edition's tests.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -15,7 +15,7 @@ const Flags = [
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'appgen-web-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
+    executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium-headless-shell',
     headless: true,
     args: Flags,
     acceptDownloads: true,

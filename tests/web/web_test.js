@@ -564,8 +564,14 @@ async function clicksAndPasteRun(page) {
 const touchHelpers = { args, Step_Timeout, Role_Markers, waitForText, waitForMenu, recordTaken,
                        expectSameFile, resize };
 
-const launchBrowser = () => chromium.launch({
-    executablePath: process.env.APPGEN_CHROMIUM || '/usr/bin/chromium',
+// Chromium's headless shell (APPGEN_CHROMIUM), a browser without a window,
+// runs the scenarios at a fraction of the full browser's CPU; Full: the full
+// browser (APPGEN_CHROMIUM_FULL), headless, for the pointer lock of the
+// captured mouse, a window's feature, whose moves the shell reports
+// otherwise.
+const launchBrowser = (full = false) => chromium.launch({
+    executablePath: full ? process.env.APPGEN_CHROMIUM_FULL || '/usr/bin/chromium'
+                         : process.env.APPGEN_CHROMIUM || '/usr/bin/chromium-headless-shell',
     headless: true,
     args: Flags,
   });
@@ -629,9 +635,9 @@ async function main() {
                              ['off', 'screen-keys'], 'after hiding the touch keys');
     }, { alone: true, ...Full_Motion });
   await menuScenario;
-  // The mouse's browser, launched only when its scenario runs.
+  // The mouse's browser, the full one, launched only when its scenario runs.
   let mouseLaunch = null;
-  const mouseBrowser = () => (mouseLaunch = mouseLaunch || launchBrowser());
+  const mouseBrowser = () => (mouseLaunch = mouseLaunch || launchBrowser(true));
   const begin = (page) => start(page).then(() => waitForMenu(page));
   const helpers = { begin, waitForText, waitForMenu, passInstructions, saveFormsToEnding, recordTaken,
                     reloadAsking, waitForResume, Step_Timeout, Key_Delay, work: args.work, pageUrl,

@@ -18,12 +18,17 @@ endif()
 # Looked for at every configure (not cached), so installing them is seen.
 find_program(APPGEN_EMCMAKE emcmake NO_CACHE)
 find_program(APPGEN_NODE node NO_CACHE)
-find_program(APPGEN_CHROMIUM chromium NO_CACHE)
+# The scenarios run in Chromium's headless shell, the captured mouse's in
+# the full browser (web_test.js's launchBrowser says why).
+find_program(APPGEN_CHROMIUM chromium-headless-shell NO_CACHE)
+find_program(APPGEN_CHROMIUM_FULL chromium NO_CACHE)
 set(missing "")
-foreach(tool APPGEN_EMCMAKE APPGEN_NODE APPGEN_CHROMIUM)
-  if(NOT ${tool})
-    string(REPLACE "APPGEN_" "" name ${tool})
-    string(TOLOWER ${name} name)
+foreach(tool emcmake:APPGEN_EMCMAKE node:APPGEN_NODE chromium-headless-shell:APPGEN_CHROMIUM
+             chromium:APPGEN_CHROMIUM_FULL)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 name)
+  list(GET tool 1 variable)
+  if(NOT ${variable})
     list(APPEND missing ${name})
   endif()
 endforeach()
@@ -132,7 +137,8 @@ function(appgen_browser_scenarios script prefix environment)
   endforeach()
 endfunction()
 
-appgen_browser_scenarios(web_test.js web_edition "APPGEN_CHROMIUM=${APPGEN_CHROMIUM}")
+appgen_browser_scenarios(web_test.js web_edition
+  "APPGEN_CHROMIUM=${APPGEN_CHROMIUM};APPGEN_CHROMIUM_FULL=${APPGEN_CHROMIUM_FULL}")
 if(NOT firefox_missing)
   appgen_browser_scenarios(firefox_test.js web_firefox "APPGEN_FIREFOX=${APPGEN_FIREFOX}")
 endif()
