@@ -14,6 +14,8 @@
 #   ROOT-package:  `make package` with no other command before it, then the
 #                  .deb taking an application over ssh and drawing it with
 #                  --png (tests/host/package_check.sh).
+#   ROOT-test:     with APPGEN_FRESH_ONLY=test, `make test` with no other
+#                  command before it, and nothing else.
 #
 # Logs go to ROOT/../fresh-logs/; the copies stay until the next check.
 #
@@ -21,7 +23,7 @@
 #                                           APPGEN_FRESH_TEST=no stops ROOT-run
 #                                           after make install, APPGEN_FRESH_CI=no
 #                                           leaves out .ci/run)
-#   tests/fresh_machine.sh ROOT --shell run|package
+#   tests/fresh_machine.sh ROOT --shell run|package|test
 #                                           a shell in that copy, mounts set up
 set -euo pipefail
 
@@ -110,8 +112,8 @@ inside() {
 }
 if [ "$branch" = --shell ]; then
   case ${3:-} in
-    run | package) enter "$3" keep ;;
-    *) echo "usage: fresh_machine.sh ROOT --shell run|package" >&2; exit 2 ;;
+    run | package | test) enter "$3" keep ;;
+    *) echo "usage: fresh_machine.sh ROOT --shell run|package|test" >&2; exit 2 ;;
   esac
   inside bash -l
   exit
@@ -134,6 +136,15 @@ step() {
     exit 1
   fi
 }
+
+if [ "${APPGEN_FRESH_ONLY:-}" = test ]; then
+  enter test
+  clone
+  step make-test-first inside bash -c 'cd /root/appgen && time make test'
+  unmount
+  echo "== make test first passed"
+  exit 0
+fi
 
 # make run first: it installs what the program needs (libpng is not among
 # it), builds it and shows the menu.
