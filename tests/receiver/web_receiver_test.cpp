@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/expected_file.h"
+#include "support/files.h"
 #include "support/random_application.h"
 
 namespace appgen {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::Read_File;
 
 constexpr std::time_t Noon = 1797249845;  // 2026-12-14T12:04:05Z
 
@@ -33,11 +35,6 @@ std::string Application_Of(const char* handle) {
   answers.Handle = CountedString(handle);
   answers.Tracker = CountedString("Impulse Tracker");
   return test::Expected_File(test::Role::Musician, answers);
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class WebReceiver : public ::testing::Test {
@@ -93,12 +90,12 @@ TEST_F(WebReceiver, TakesAnApplicationWithItsRecordAndReceipt) {
   EXPECT_EQ(Inbox(), (std::vector<std::string>{"20261214T120405Z-kes_renee.app",
                                                "20261214T120405Z-kes_renee.record"}));
   const fs::path app = fs::path(settings_.inbox) / "20261214T120405Z-kes_renee.app";
-  EXPECT_EQ(Read(app), file);
+  EXPECT_EQ(Read_File(app), file);
   struct stat info {};
   ASSERT_EQ(::stat(app.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0440u);
   // The user agent's second line and escape stay on its own line, escaped.
-  EXPECT_EQ(Read(fs::path(settings_.inbox) / "20261214T120405Z-kes_renee.record"),
+  EXPECT_EQ(Read_File(fs::path(settings_.inbox) / "20261214T120405Z-kes_renee.record"),
             "received: 2026-12-14T12:04:05Z\nclient: 198.51.100.7\nvia: web\n"
             "user-agent: Mozilla/5.0\\nclient: 203.0.113.9\\e[2J\nsha256: " +
                 hash + "\n");

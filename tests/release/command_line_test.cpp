@@ -24,29 +24,17 @@
 #include <vector>
 
 #include "support/exec_program.h"
+#include "support/files.h"
 
 namespace appgen {
 namespace {
 
+using test::Names_In;
+using test::Read_File;
+
 std::string Binary() {
   const char* path = std::getenv("APPGEN_BINARY");
   return path ? path : "";
-}
-
-std::string Read_File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The names in Dir, sorted.
-std::vector<std::string> Names_In(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct Outcome {

@@ -18,10 +18,12 @@
 
 #include "shell_test.h"
 #include "support/expected_file.h"
+#include "support/files.h"
 
 namespace appgen {
 namespace {
 
+using test::Read_File;
 using test::Role;
 using test::Shell_Test;
 
@@ -84,11 +86,6 @@ Outcome Run_Meddled(When when, const std::function<void()>& meddle) {
   outcome.closing = closing == "1";
   std::getline(lines, outcome.reason);
   return outcome;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 const char* const Name = "xx-halv.app";
@@ -169,14 +166,14 @@ TEST_F(Shell_Test, TheFileIsWhatTheRunWroteOrTheRunSaysSo) {
       EXPECT_EQ(outcome.error_line, c.error_line);
     }
     if (c.file) {
-      EXPECT_EQ(Read(Name), *c.file);
+      EXPECT_EQ(Read_File(Name), *c.file);
     } else {
       EXPECT_TRUE(std::filesystem::is_fifo(Name)) << "left as it was";
     }
     if (c.copy_name.empty()) {
       EXPECT_FALSE(std::filesystem::exists("xx-halv-1.app")) << "no copy, not even half of one";
     } else {
-      EXPECT_EQ(Read(c.copy_name), c.copy);
+      EXPECT_EQ(Read_File(c.copy_name), c.copy);
     }
   }
 }

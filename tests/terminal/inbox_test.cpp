@@ -7,29 +7,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/inbox_names.h"
+#include "support/files.h"
 
 namespace appgen {
 namespace {
 
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Names_In(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::Names_In;
+using test::Read_File;
 
 struct Scratch {
   Scratch() {
@@ -86,9 +74,9 @@ TEST(Inbox, DeliversWholePairsUnderNewNamesOnly) {
   EXPECT_EQ(Names_In(dir.path),
             (std::vector<std::string>{"s-2.app", "s-2.record", "s-3.app", "s-4.app", "s-4.record",
                                       "s.app", "s.record"}));
-  EXPECT_EQ(Read(dir.path + "/s-4.app"), "app 3");
-  EXPECT_EQ(Read(dir.path + "/s-4.record"), "record 3\n");
-  EXPECT_EQ(Read(dir.path + "/s-3.app"), "someone else's");
+  EXPECT_EQ(Read_File(dir.path + "/s-4.app"), "app 3");
+  EXPECT_EQ(Read_File(dir.path + "/s-4.record"), "record 3\n");
+  EXPECT_EQ(Read_File(dir.path + "/s-3.app"), "someone else's");
 
   // A class sent in at once: one stem for all, and each of them delivered
   // under a name of its own, well past a hundred.

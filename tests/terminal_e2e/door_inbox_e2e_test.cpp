@@ -13,6 +13,7 @@
 
 #include "support/drop_files.h"
 #include "support/expected_file.h"
+#include "support/files.h"
 #include "terminal_e2e/door_pty.h"
 
 namespace appgen::test {
@@ -64,14 +65,6 @@ enum class Stop { Menu, Mid_Form, Info_Screen, Closing_Screen };
   if (stop == Stop::Info_Screen) return ok;
   door.Type("\r");
   return door.Wait_To_See("thanks for applying to halvoren");
-}
-
-std::vector<std::string> Names_In(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Each format as a board writes it, named as Linux boards name it, with the
